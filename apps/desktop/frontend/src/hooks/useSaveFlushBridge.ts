@@ -1,0 +1,48 @@
+import { useEffect } from 'react';
+import { NotifySaveFlushDone } from '../bridge/appBridge';
+import { subscribeBackendEvent } from '../bridge/shellRuntime';
+import { flushPendingSaves } from '../saves/saveFlushRegistry';
+
+export const SAVE_FLUSH_EVENT = 'quillmere:request-save-flush';
+
+// The backend waits for the answer before the window closes. It answers after
+// the first failure too: the failed saver shows its own banner, and holding the
+// close longer would not write the edit.
+async function answerSaveFlushRequest(): Promise<void> {
+  try {
+    await flushPendingSaves();
+  } catch (error) {
+    console.error('flush pending saves failed', error);
+  }
+  try {
+    await NotifySaveFlushDone();
+  } catch {
+    // The backend stops waiting on its own after a while; nothing to add.
+  }
+}
+
+function flushOnPageHide(): void {
+  flushPendingSaves().catch((error: unknown) => {
+    console.error('flush pending saves failed', error);
+  });
+}
+
+/** Writes pending edits when the backend is about to close the window or the page goes away. */
+export function useSaveFlushBridge(): void {
+  useEffect(() => {
+    let unsubscribe: () => void;
+    try {
+      unsubscribe = subscribeBackendEvent(SAVE_FLUSH_EVENT, () => {
+        void answerSaveFlushRequest();
+      });
+    } catch (error) {
+      console.error('subscribe to save flush request failed', error);
+      return undefined;
+    }
+    window.addEventListener('pagehide', flushOnPageHide);
+    return () => {
+      unsubscribe();
+      window.removeEventListener('pagehide', flushOnPageHide);
+    };
+  }, []);
+}
