@@ -1,0 +1,70 @@
+#pragma once
+
+// The application service: the shell context, the open note store and the
+// close handshake. Its public methods in upper camel case are the bound
+// methods of the page; they may run on any worker at the same time.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "internal/app/save_flush.hpp"
+#include "internal/base/error.hpp"
+#include "internal/notes/settings.hpp"
+#include "internal/notes/store.hpp"
+#include "internal/shell/shell.hpp"
+
+namespace quillmere {
+
+inline constexpr std::string_view kSaveFlushEvent = "quillmere:request-save-flush";
+inline constexpr std::string_view kSaveFlushTimeoutWarning = "save flush timed out before close";
+inline constexpr std::string_view kStoreUnavailable = "notes database is not available";
+inline constexpr std::string_view kContextNotReady = "application context is not ready";
+inline constexpr auto kSaveFlushWait = std::chrono::seconds(3);
+inline constexpr auto kScheduledQuitDelay = std::chrono::milliseconds(250);
+
+class App {
+ public:
+  // NewApp: no context and no store yet.
+  explicit App(app::SaveFlushGate& flushGate) : flushGate_(flushGate) {}
+  ~App();
+
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Lifecycle hooks, run by the shell.
+  void startup(shell::Context& ctx);
+  bool beforeClose(shell::Context& ctx);
+  void shutdown(shell::Context& ctx);
+
+  // The published store, or "notes database is not available".
+  Result<std::shared_ptr<notes::Store>> requireStore() const;
+  // Replaces the published store by the store of the data folder that the
+  // settings name now.
+  Result<void> reloadStore();
+  // Asks the shell to quit after a short delay, on a thread of its own.
+  void scheduleApplicationQuit();
+
+  // The stored shell context, or "application context is not ready".
+  Result<shell::Context*> requireContext() const;
+
+  // Bound methods.
+  Result<notes::StorageInfo> GetStorageInfo();
+  Result<notes::StorageInfo> SetDataDirectory(std::string_view path);
+  Result<notes::StorageInfo> ClearDataDirectory();
+  Result<std::string> PickDataDirectory();
+  Result<void> CompleteSettingsWizard();
+  void NotifySaveFlushDone();
+
+ private:
+  std::atomic<shell::Context*> ctx_{nullptr};  // written once, by startup
+  std::atomic<std::shared_ptr<notes::Store>> notes_;
+  app::SaveFlushGate& flushGate_;
+
+  // Scheduled quits still sleeping; joined when the App goes away.
+  std::atomic<int> pendingQuits_{0};
+};
+
+}  // namespace quillmere

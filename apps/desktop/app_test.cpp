@@ -1,0 +1,179 @@
+#include "app.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <thread>
+
+#include "driver/scripted_shell.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace quillmere {
+namespace {
+
+using testing::ErrorText;
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() : shell(options()) {}
+
+  shell::Options options() {
+    shell::Options o;
+    o.beforeClose = [this](shell::Context& ctx) { return app.beforeClose(ctx); };
+    return o;
+  }
+
+  testing::TempHome home;
+  app::SaveFlushGate gate;
+  App app{gate};
+  driver::ScriptedShell shell;
+};
+
+TEST_F(AppTest, StartupOpensTheStoreOfTheSettings) {
+  EXPECT_EQ("notes database is not available", ErrorText(app.requireStore()));
+  app.startup(shell);
+  auto store = app.requireStore();
+  ASSERT_TRUE(store) << store.error().text();
+  EXPECT_EQ(home.defaultDataDir(), (*store)->DataDirectory());
+}
+
+TEST_F(AppTest, StoreThatCannotOpenLeavesOneLineAndNoStore) {
+  ASSERT_TRUE(notes::MakeDirectories(home.defaultDataDir()));
+  testing::WriteFile(home.defaultDataDir() + "/notes.db", std::string(1024, 'x'));
+
+  ::testing::internal::CaptureStderr();
+  app.startup(shell);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(std::regex_match(
+      err, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d notes store: migrate notes: file is not a database \(26\)\n)")))
+      << err;
+  EXPECT_EQ("notes database is not available", ErrorText(app.requireStore()));
+  EXPECT_TRUE(app.GetStorageInfo());
+  EXPECT_TRUE(app.requireContext());
+
+  // Another folder opens a store again.
+  ASSERT_TRUE(app.SetDataDirectory(home.home() + "/fresh"));
+  EXPECT_TRUE(app.requireStore());
+}
+
+TEST_F(AppTest, ReloadReplacesTheStoreAndCallsKeepTheOldOneOpen) {
+  app.startup(shell);
+  auto old = app.requireStore();
+  ASSERT_TRUE(old);
+  auto info = app.SetDataDirectory(home.defaultDataDir());  // the same folder again
+  ASSERT_TRUE(info) << info.error().text();
+  auto fresh = app.requireStore();
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(old->get(), fresh->get());
+  // The old store still answers the call that holds it.
+  EXPECT_TRUE((*old)->db().Acquire());
+}
+
+TEST_F(AppTest, FailedReloadLeavesNoStoreButTheNewSettings) {
+  app.startup(shell);
+  const std::string bad = home.home() + "/bad";
+  ASSERT_TRUE(notes::MakeDirectories(bad));
+  testing::WriteFile(bad + "/notes.db", std::string(1024, 'x'));
+  EXPECT_EQ("migrate notes: file is not a database (26)", ErrorText(app.SetDataDirectory(bad)));
+  EXPECT_EQ("notes database is not available", ErrorText(app.requireStore()));
+  EXPECT_EQ(bad, app.GetStorageInfo()->dataDirectory);
+}
+
+TEST_F(AppTest, SetDataDirectoryToAFileKeepsTheOpenStore) {
+  app.startup(shell);
+  auto before = app.requireStore();
+  testing::WriteFile(home.home() + "/file", "x");
+  EXPECT_EQ("data path is not a directory", ErrorText(app.SetDataDirectory(home.home() + "/file")));
+  EXPECT_EQ(before->get(), app.requireStore()->get());
+}
+
+TEST_F(AppTest, QuitBeforeStartupClosesWithoutEvent) {
+  EXPECT_FALSE(app.beforeClose(shell));
+  EXPECT_EQ("[]", shell.LogJson());
+}
+
+TEST_F(AppTest, AnsweredHandshakeLogsNoWarning) {
+  app.startup(shell);
+  std::thread page([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    app.NotifySaveFlushDone();
+  });
+  EXPECT_FALSE(app.beforeClose(shell));
+  page.join();
+  EXPECT_EQ(R"([{"kind":"event","name":"quillmere:request-save-flush"}])", shell.LogJson());
+}
+
+TEST_F(AppTest, StaleAnswerDoesNotEndALaterWaitAndSilenceTimesOut) {
+  app.startup(shell);
+  app.NotifySaveFlushDone();  // no handshake running: dropped by the next Prepare
+  app.NotifySaveFlushDone();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(app.beforeClose(shell));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_EQ(R"([{"kind":"event","name":"quillmere:request-save-flush"},)"
+            R"({"kind":"warning","text":"save flush timed out before close"}])",
+            shell.LogJson());
+}
+
+TEST_F(AppTest, TwoQuitRequestsAtOnceBothReachTheHookAndOneAnswerReleasesOne) {
+  app.startup(shell);
+  shell.Quit();
+  shell.Quit();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  app.NotifySaveFlushDone();
+  shell.JoinQuits();
+  const std::string log = shell.LogJson();
+  auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t pos = log.find(what); pos != std::string::npos; pos = log.find(what, pos + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(2u, count("quitRequested"));
+  EXPECT_EQ(2u, count("quillmere:request-save-flush"));
+  EXPECT_EQ(1u, count("save flush timed out before close"));
+  EXPECT_EQ(2u, count(R"({"kind":"quit"})"));
+}
+
+TEST_F(AppTest, ScheduledQuitAsksTheShellAfterTheDelay) {
+  app.startup(shell);
+  app.scheduleApplicationQuit();
+  EXPECT_EQ("[]", shell.LogJson());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  app.NotifySaveFlushDone();
+  shell.JoinQuits();
+  EXPECT_NE(std::string::npos, shell.LogJson().find("quitRequested"));
+}
+
+TEST_F(AppTest, ScheduledQuitWithoutContextDoesNothing) {
+  app.scheduleApplicationQuit();
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  EXPECT_EQ("[]", shell.LogJson());
+}
+
+TEST_F(AppTest, PickDataDirectoryNeedsTheContextAndAnExistingStartFolder) {
+  EXPECT_EQ("application context is not ready", ErrorText(app.PickDataDirectory()));
+  app.startup(shell);
+  shell.QueueDialogAnswers({"/chosen", ""});
+  EXPECT_EQ("/chosen", *app.PickDataDirectory());
+  EXPECT_EQ("", *app.PickDataDirectory());
+  EXPECT_EQ(R"({"kind":"folderDialog","title":"Choose data folder","defaultDirectory":")" + home.defaultDataDir() +
+                R"("})",
+            shell.LogJson().substr(1, shell.LogJson().find('}') ));
+
+  // The settings name a folder that no longer exists: the dialog refuses.
+  const std::string gone = home.home() + "/gone";
+  testing::WriteFile(home.settingsPath(), R"({"dataDirectory": ")" + gone + R"("})");
+  EXPECT_EQ("default directory '" + gone + "' does not exist", ErrorText(app.PickDataDirectory()));
+}
+
+TEST_F(AppTest, ShutdownClosesTheDatabase) {
+  app.startup(shell);
+  auto store = app.requireStore();
+  app.shutdown(shell);
+  EXPECT_EQ("sql: database is closed", ErrorText((*store)->db().Acquire()));
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,33 @@
+#pragma once
+
+// The one table of bound methods: each name maps to a function that takes
+// the JSON array of positional arguments and returns the JSON result. The
+// window's bridge and the test driver both call through it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app.hpp"
+#include "internal/base/error.hpp"
+
+namespace quillmere {
+
+class BoundMethods {
+ public:
+  explicit BoundMethods(App& app) : app_(app) {}
+
+  // Every method name, in the table's order.
+  static std::vector<std::string> Names();
+
+  // Calls method with argsJson (a JSON array). Returns the result as JSON
+  // text ("null" for a method without result), or the method's error. A call
+  // with an unknown name, a wrong number of arguments or an argument of the
+  // wrong JSON type is refused before anything is done.
+  Result<std::string> Invoke(std::string_view method, std::string_view argsJson) const;
+
+ private:
+  App& app_;
+};
+
+}  // namespace quillmere

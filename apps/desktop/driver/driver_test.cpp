@@ -1,0 +1,141 @@
+// The driver as a separate process, the way the integration scripts use it.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "testing/temp_dir.hpp"
+
+extern char** environ;
+
+namespace quillmere {
+namespace {
+
+// Runs the driver with HOME set to a test folder and exchanges lines with it.
+class Driver {
+ public:
+  explicit Driver(const std::string& home) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env = {"HOME=" + home, "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(QUILLMERE_DRIVER_PATH), nullptr};
+    if (posix_spawn(&pid_, QUILLMERE_DRIVER_PATH, &actions, nullptr, argv, envp.data()) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+  }
+
+  ~Driver() { Finish(); }
+
+  std::string Call(const std::string& request) {
+    std::fputs((request + "\n").c_str(), to_);
+    std::fflush(to_);
+    std::string line;
+    for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+    return line;
+  }
+
+  // Ends the input and returns the exit status.
+  int Finish() {
+    if (to_ == nullptr) return status_;
+    std::fclose(to_);
+    to_ = nullptr;
+    std::fclose(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+  int status_ = -1;
+};
+
+TEST(DriverTest, StorageMethodsRoundTrip) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  Driver driver(home.path());
+
+  const std::string info = R"({"dataDirectory":")" + def + R"(","databasePath":")" + def +
+                           R"(/notes.db","defaultDataDirectory":")" + def + R"(","settingsPath":")" + def +
+                           R"(/settings.json","isCustom":false})";
+  EXPECT_EQ(R"({"result":)" + info + "}", driver.Call(R"({"method": "GetStorageInfo", "args": []})"));
+  EXPECT_TRUE(testing::Exists(def + "/notes.db"));  // start-up opened the store
+
+  const std::string custom = home.path() + "/Custom";
+  EXPECT_EQ(R"({"result":{"dataDirectory":")" + custom + R"(","databasePath":")" + custom +
+                R"(/notes.db","defaultDataDirectory":")" + def + R"(","settingsPath":")" + def +
+                R"(/settings.json","isCustom":true}})",
+            driver.Call(R"({"method": "SetDataDirectory", "args": ["~/Custom"]})"));
+  EXPECT_EQ(0700, testing::FileMode(custom));
+  EXPECT_TRUE(testing::Exists(custom + "/notes.db"));
+
+  testing::WriteFile(home.path() + "/file", "");
+  EXPECT_EQ(R"({"error":"data path is not a directory"})",
+            driver.Call(R"({"method": "SetDataDirectory", "args": [")" + home.path() + R"(/file"]})"));
+
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "CompleteSettingsWizard", "args": []})"));
+  EXPECT_EQ("{\n  \"dataDirectory\": \"" + custom + "\",\n  \"settingsWizardCompleted\": true\n}",
+            testing::ReadFile(def + "/settings.json"));
+
+  EXPECT_EQ(R"({"result":)" + info + "}", driver.Call(R"({"method": "ClearDataDirectory", "args": []})"));
+  EXPECT_EQ("{\n  \"settingsWizardCompleted\": true\n}", testing::ReadFile(def + "/settings.json"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, RefusesMalformedRequestsAndGoesOn) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const struct {
+    std::string request, answer;
+  } cases[] = {
+      {"not json", R"({"error":"Problem while parsing an atom starting with the letter 'n'"})"},
+      {R"({"method": "Nope", "args": []})", R"({"error":"unknown method Nope"})"},
+      {R"({"method": "SetDataDirectory", "args": []})", R"({"error":"SetDataDirectory: expected 1 argument, got 0"})"},
+      {R"({"method": "SetDataDirectory", "args": [5]})",
+       R"({"error":"SetDataDirectory: argument 1: cannot read number as text"})"},
+      {R"({"method": "GetStorageInfo", "args": {}})", R"({"error":"GetStorageInfo: arguments must be a list"})"},
+      {R"({"method": "NotifySaveFlushDone"})", R"({"result":null})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.answer, driver.Call(c.request)) << c.request;
+}
+
+TEST(DriverTest, DialogsAnswerFromTheQueueAndTheLogShowsThem) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "driver.answerDialogs", "args": [["/picked"]]})"));
+  EXPECT_EQ(R"({"result":"/picked"})", driver.Call(R"({"method": "PickDataDirectory", "args": []})"));
+  EXPECT_EQ(R"({"result":""})", driver.Call(R"({"method": "PickDataDirectory", "args": []})"));
+  const std::string log = driver.Call(R"({"method": "driver.shellLog", "args": []})");
+  EXPECT_NE(std::string::npos, log.find(R"("title":"Choose data folder")")) << log;
+}
+
+TEST(DriverTest, StoreThatCannotOpenIsReportedAndMethodsStillAnswer) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  ASSERT_EQ(0, system(("mkdir -p '" + def + "' && head -c 2048 /dev/zero | tr '\\0' x > '" + def + "/notes.db'").c_str()));
+  Driver driver(home.path());
+  EXPECT_NE(std::string::npos, driver.Call(R"({"method": "GetStorageInfo", "args": []})").find(R"("result")"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,228 @@
+#include "json.hpp"
+
+#include <fmt/format.h>
+
+#include "text.hpp"
+
+namespace quillmere::json {
+
+void AppendString(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    // Copy the run of bytes that need no escaping in one go.
+    std::size_t run = pos;
+    while (run < s.size()) {
+      const auto b = static_cast<unsigned char>(s[run]);
+      if (b < 0x20 || b == '"' || b == '\\' || b == '<' || b == '>' || b == '&' || b >= 0x80) break;
+      ++run;
+    }
+    out.append(s.substr(pos, run - pos));
+    pos = run;
+    if (pos == s.size()) break;
+
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      ++pos;
+      switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out.push_back(kHex[b >> 4]);
+          out.push_back(kHex[b & 0xF]);
+      }
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = text::DecodeAt(s, pos);
+    if (c == 0x2028) {
+      out += "\\u2028";
+    } else if (c == 0x2029) {
+      out += "\\u2029";
+    } else if (c == text::kReplacement && pos - start == 1) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(s.substr(start, pos - start));
+    }
+  }
+  out.push_back('"');
+}
+
+void Writer::beforeValue() {
+  if (needComma_) out_.push_back(',');
+  needComma_ = true;
+}
+
+Writer& Writer::BeginObject() {
+  beforeValue();
+  out_.push_back('{');
+  needComma_ = false;
+  return *this;
+}
+
+Writer& Writer::EndObject() {
+  out_.push_back('}');
+  needComma_ = true;
+  return *this;
+}
+
+Writer& Writer::BeginArray() {
+  beforeValue();
+  out_.push_back('[');
+  needComma_ = false;
+  return *this;
+}
+
+Writer& Writer::EndArray() {
+  out_.push_back(']');
+  needComma_ = true;
+  return *this;
+}
+
+Writer& Writer::Key(std::string_view key) {
+  beforeValue();
+  AppendString(out_, key);
+  out_.push_back(':');
+  needComma_ = false;
+  return *this;
+}
+
+Writer& Writer::String(std::string_view value) {
+  beforeValue();
+  AppendString(out_, value);
+  return *this;
+}
+
+Writer& Writer::Bool(bool value) {
+  beforeValue();
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+Writer& Writer::Int(std::int64_t value) {
+  beforeValue();
+  fmt::format_to(std::back_inserter(out_), "{}", value);
+  return *this;
+}
+
+Writer& Writer::Null() {
+  beforeValue();
+  out_ += "null";
+  return *this;
+}
+
+Writer& Writer::Raw(std::string_view json) {
+  beforeValue();
+  out_.append(json);
+  return *this;
+}
+
+Writer& Writer::StringArray(const std::vector<std::string>& values) {
+  BeginArray();
+  for (const auto& v : values) String(v);
+  return EndArray();
+}
+
+Result<Element> Parse(simdjson::dom::parser& parser, std::string_view text) {
+  simdjson::dom::element element;
+  // The text is copied into padded storage; the parser then rejects anything
+  // but white space after the value.
+  if (auto err = parser.parse(text.data(), text.size(), true).get(element)) {
+    return Fail(simdjson::error_message(err));
+  }
+  return element;
+}
+
+std::string_view TypeName(Element element) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::ARRAY: return "array";
+    case simdjson::dom::element_type::OBJECT: return "object";
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::UINT64:
+    case simdjson::dom::element_type::DOUBLE: return "number";
+    case simdjson::dom::element_type::STRING: return "string";
+    case simdjson::dom::element_type::BOOL: return "bool";
+    case simdjson::dom::element_type::NULL_VALUE: return "null";
+  }
+  return "value";
+}
+
+namespace {
+
+std::unexpected<Error> wrongType(Element element, std::string_view want) {
+  return Fail(fmt::format("cannot read {} as {}", TypeName(element), want));
+}
+
+}  // namespace
+
+Result<void> ReadValue(Element element, std::string& target) {
+  if (element.is_null()) return {};
+  std::string_view value;
+  if (element.get_string().get(value)) return wrongType(element, "text");
+  target.assign(value);
+  return {};
+}
+
+Result<void> ReadValue(Element element, bool& target) {
+  if (element.is_null()) return {};
+  bool value;
+  if (element.get_bool().get(value)) return wrongType(element, "boolean");
+  target = value;
+  return {};
+}
+
+Result<void> ReadValue(Element element, std::int64_t& target) {
+  if (element.is_null()) return {};
+  std::int64_t value;
+  if (element.get_int64().get(value)) return wrongType(element, "whole number");
+  target = value;
+  return {};
+}
+
+Result<void> ReadValue(Element element, std::vector<std::string>& target) {
+  if (element.is_null()) return {};
+  simdjson::dom::array array;
+  if (element.get_array().get(array)) return wrongType(element, "list of texts");
+  std::vector<std::string> values;
+  values.reserve(array.size());
+  for (Element item : array) {
+    std::string value;
+    if (auto ok = ReadValue(item, value); !ok) return ok;
+    values.push_back(std::move(value));
+  }
+  target = std::move(values);
+  return {};
+}
+
+Result<void> ReadObject(Element element, std::initializer_list<Field> fields) {
+  simdjson::dom::object object;
+  if (element.get_object().get(object)) return wrongType(element, "object");
+  for (auto [key, value] : object) {
+    const Field* match = nullptr;
+    for (const Field& field : fields) {
+      if (field.key == key) {
+        match = &field;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      for (const Field& field : fields) {
+        if (text::EqualFold(field.key, key)) {
+          match = &field;
+          break;
+        }
+      }
+    }
+    if (match == nullptr) continue;
+    auto read = std::visit([&](auto* target) { return ReadValue(value, *target); }, match->target);
+    if (!read) return Fail(fmt::format("{} for key {}", read.error().text(), text::Quote(key)));
+  }
+  return {};
+}
+
+}  // namespace quillmere::json

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "error.hpp"
+
+namespace quillmere::json {
+
+// Appends s as a JSON string. Besides the usual escapes, "<", ">" and "&"
+// become \u003c, \u003e and \u0026 and U+2028 and U+2029 are escaped, so the
+// text is also safe inside HTML and script; invalid UTF-8 becomes U+FFFD.
+void AppendString(std::string& out, std::string_view s);
+
+// A compact JSON writer that places the commas itself.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  Writer& BeginObject();
+  Writer& EndObject();
+  Writer& BeginArray();
+  Writer& EndArray();
+  Writer& Key(std::string_view key);
+  Writer& String(std::string_view value);
+  Writer& Bool(bool value);
+  Writer& Int(std::int64_t value);
+  Writer& Null();
+  // A value that is already JSON text.
+  Writer& Raw(std::string_view json);
+  Writer& StringArray(const std::vector<std::string>& values);
+
+ private:
+  void beforeValue();
+
+  std::string& out_;
+  bool needComma_ = false;
+};
+
+using Element = simdjson::dom::element;
+
+// Parses text that must hold exactly one JSON value and nothing after it but
+// white space. The element lives as long as the parser.
+Result<Element> Parse(simdjson::dom::parser& parser, std::string_view text);
+
+// The one rule for reading a JSON object into fields: a key fills the field
+// of the same name, also in another letter case; unknown keys are ignored;
+// null leaves the field as it is; a value of the wrong type fails the read.
+struct Field {
+  std::string_view key;
+  std::variant<std::string*, bool*, std::int64_t*, std::vector<std::string>*> target;
+};
+
+Result<void> ReadObject(Element element, std::initializer_list<Field> fields);
+
+// Reads one value by the same rule; null leaves the target as it is.
+Result<void> ReadValue(Element element, std::string& target);
+Result<void> ReadValue(Element element, bool& target);
+Result<void> ReadValue(Element element, std::int64_t& target);
+Result<void> ReadValue(Element element, std::vector<std::string>& target);
+
+// "string", "number", "object", ... as a JSON reader names them.
+std::string_view TypeName(Element element);
+
+}  // namespace quillmere::json

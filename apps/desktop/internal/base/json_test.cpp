@@ -1,0 +1,87 @@
+#include "json.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.hpp"
+
+namespace quillmere::json {
+namespace {
+
+using testing::ErrorText;
+
+TEST(JsonStringTest, EscapesForJsonAndHtml) {
+  const struct {
+    std::string in, want;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"<b>&</b>", R"("\u003cb\u003e\u0026\u003c/b\u003e")"},
+      {"\n\r\t\x01\x1f", R"("\n\r\t\u0001\u001f")"},
+      {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")"},
+      {"x\xFFy", "\"x\xEF\xBF\xBDy\""},
+      {"é\xF0\x9F\x98\x80", "\"é\xF0\x9F\x98\x80\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendString(out, c.in);
+    EXPECT_EQ(c.want, out) << "input: " << c.in;
+  }
+}
+
+TEST(JsonWriterTest, PlacesCommas) {
+  std::string out;
+  Writer w(out);
+  w.BeginObject().Key("a").Int(-3).Key("b").BeginArray().String("x").Null().Bool(true).EndArray();
+  w.Key("c").BeginObject().EndObject().Key("d").StringArray({}).EndObject();
+  EXPECT_EQ(R"({"a":-3,"b":["x",null,true],"c":{},"d":[]})", out);
+}
+
+TEST(JsonParseTest, AcceptsOneValueWithWhiteSpaceOnly) {
+  simdjson::dom::parser parser;
+  EXPECT_EQ("", ErrorText(Parse(parser, " {\"a\": 1}\n ")));
+  for (std::string_view bad : {"", "   ", "{} {}", "{}x", "[1,]", "{\"a\":1"}) {
+    EXPECT_NE("", ErrorText(Parse(parser, bad))) << "input: " << bad;
+  }
+}
+
+struct Record {
+  std::string name;
+  bool flag = false;
+  std::vector<std::string> list;
+};
+
+Result<Record> readRecord(std::string_view text, Record record = {}) {
+  simdjson::dom::parser parser;
+  auto root = Parse(parser, text);
+  if (!root) return std::unexpected(root.error());
+  auto read = ReadObject(*root, {{"name", &record.name}, {"flag", &record.flag}, {"list", &record.list}});
+  if (!read) return std::unexpected(read.error());
+  return record;
+}
+
+TEST(JsonReadObjectTest, MatchesKeysInAnyCaseAndIgnoresOthers) {
+  auto record = readRecord(R"({"NAME": "x", "Flag": true, "other": [1, {}], "LIST": ["a", "b"]})");
+  ASSERT_TRUE(record) << record.error().text();
+  EXPECT_EQ("x", record->name);
+  EXPECT_TRUE(record->flag);
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), record->list);
+}
+
+TEST(JsonReadObjectTest, NullLeavesTheFieldAsItIs) {
+  auto record = readRecord(R"({"name": null, "flag": null, "list": null})", Record{"kept", true, {"k"}});
+  ASSERT_TRUE(record);
+  EXPECT_EQ("kept", record->name);
+  EXPECT_TRUE(record->flag);
+  EXPECT_EQ(1u, record->list.size());
+}
+
+TEST(JsonReadObjectTest, WrongTypeFailsTheWholeRead) {
+  for (std::string_view bad : {R"({"name": 1})", R"({"flag": "true"})", R"({"list": ["a", 2]})", R"([])",
+                               R"({"name": {}})"}) {
+    EXPECT_NE("", ErrorText(readRecord(bad))) << "input: " << bad;
+  }
+  EXPECT_EQ(R"(cannot read number as text for key "name")", ErrorText(readRecord(R"({"name": 1})")));
+}
+
+}  // namespace
+}  // namespace quillmere::json

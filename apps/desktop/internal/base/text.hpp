@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Unicode text helpers. Texts are UTF-8; a byte that does not start a valid
+// sequence counts as one U+FFFD character of its own, so every function here
+// accepts any bytes.
+namespace quillmere::text {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes the character at s[pos] and advances pos past it (one byte for an
+// invalid sequence, which decodes as U+FFFD).
+char32_t DecodeAt(std::string_view s, std::size_t& pos);
+
+// Appends the UTF-8 form of c.
+void AppendUtf8(std::string& out, char32_t c);
+
+bool IsWhiteSpace(char32_t c);
+
+// Removes leading and trailing characters with the Unicode White_Space
+// property.
+std::string_view Trim(std::string_view s);
+
+inline bool IsBlank(std::string_view s) { return Trim(s).empty(); }
+
+// Length in code points.
+std::size_t CodePointCount(std::string_view s);
+
+// The Unicode simple lower-case mapping, character by character, independent
+// of any language.
+std::string SimpleLower(std::string_view s);
+char32_t SimpleLower(char32_t c);
+
+// Equality under simple case folding: what "the same key in another letter
+// case" means for JSON object keys.
+bool EqualFold(std::string_view a, std::string_view b);
+
+bool IsValidUtf8(std::string_view s);
+
+// The text with every invalid sequence replaced by U+FFFD.
+std::string ToValidUtf8(std::string_view s);
+
+// The double-quoted, backslash-escaped form used in error texts for an
+// offending value: quote and backslash escaped, printable characters kept,
+// the rest as \a \b \f \n \r \t \v, \xHH, \uHHHH or \UHHHHHHHH.
+std::string Quote(std::string_view s);
+
+}  // namespace quillmere::text

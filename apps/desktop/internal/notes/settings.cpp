@@ -1,0 +1,307 @@
+#include "settings.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "../base/json.hpp"
+#include "../base/path.hpp"
+#include "../base/text.hpp"
+#include "../base/uuid.hpp"
+
+namespace quillmere::notes {
+namespace {
+
+constexpr std::string_view kAppFolder = "quillmere";
+constexpr std::string_view kSettingsFile = "settings.json";
+
+// Serializes the load-change-save cycles of this process.
+std::mutex& settingsMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::string_view env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+Result<std::string> homeDirectory() {
+  const std::string_view home = env("HOME");
+  if (home.empty()) return Fail("$HOME is not defined");
+  return std::string(home);
+}
+
+Result<std::string> readFile(const std::string& file, bool& missing) {
+  missing = false;
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      missing = true;
+      return std::string();
+    }
+    return std::unexpected(ErrnoError("open", file, errno));
+  }
+  std::string content;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      return std::unexpected(ErrnoError("read", file, err));
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return content;
+}
+
+Result<void> writeAll(int fd, std::string_view data, const std::string& file) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ErrnoError("write", file, errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Replaces file with content through a synced temporary file in its folder.
+Result<void> replaceFile(const std::string& file, std::string_view content) {
+  struct stat existing {};
+  const bool exists = stat(file.c_str(), &existing) == 0;
+  const std::string dir = path::Dir(file);
+  const std::string temp = path::Join(dir, "." + std::string(kSettingsFile) + "." + NewUuid() + ".tmp");
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(ErrnoError("open", temp, errno));
+  auto fail = [&](Error error) -> Result<void> {
+    close(fd);
+    unlink(temp.c_str());
+    return std::unexpected(std::move(error));
+  };
+  if (exists && fchmod(fd, existing.st_mode & 07777) != 0) return fail(ErrnoError("chmod", temp, errno));
+  if (auto written = writeAll(fd, content, temp); !written) return fail(written.error());
+  if (fsync(fd) != 0) return fail(ErrnoError("sync", temp, errno));
+  if (close(fd) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return std::unexpected(ErrnoError("close", temp, err));
+  }
+  if (rename(temp.c_str(), file.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return std::unexpected(ErrnoError("rename", temp, err));
+  }
+  // Make the rename itself durable.
+  if (const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
+    fsync(dirfd);
+    close(dirfd);
+  }
+  return {};
+}
+
+Result<AppSettings> loadLocked() {
+  auto file = settingsFilePath();
+  if (!file) return std::unexpected(file.error());
+  bool missing = false;
+  auto content = readFile(*file, missing);
+  if (!content) return Wrap("read settings", content.error());
+  if (missing) return AppSettings{};
+  auto settings = DecodeAppSettings(*content);
+  if (!settings) return Wrap("parse settings", settings.error());
+  return settings;
+}
+
+}  // namespace
+
+Result<std::string> UserConfigDirectory() {
+  if (const std::string_view xdg = env("XDG_CONFIG_HOME"); path::IsAbsolute(xdg)) return std::string(xdg);
+  auto home = homeDirectory();
+  if (!home) return home;
+  return path::Join(*home, ".config");
+}
+
+Result<std::string> DefaultDataDirectory() {
+  auto config = UserConfigDirectory();
+  if (!config) return Wrap("user config dir", config.error());
+  return path::Join(*config, kAppFolder);
+}
+
+Result<std::string> settingsFilePath() {
+  auto dir = DefaultDataDirectory();
+  if (!dir) return dir;
+  return path::Join(*dir, kSettingsFile);
+}
+
+std::string EncodeAppSettings(const AppSettings& settings) {
+  std::string out = "{";
+  bool first = true;
+  auto member = [&](std::string_view key) {
+    out += first ? "\n  " : ",\n  ";
+    first = false;
+    json::AppendString(out, key);
+    out += ": ";
+  };
+  if (!settings.dataDirectory.empty()) {
+    member("dataDirectory");
+    json::AppendString(out, settings.dataDirectory);
+  }
+  if (!settings.language.empty()) {
+    member("language");
+    json::AppendString(out, settings.language);
+  }
+  if (settings.settingsWizardCompleted) {
+    member("settingsWizardCompleted");
+    out += "true";
+  }
+  out += first ? "}" : "\n}";
+  return out;
+}
+
+Result<AppSettings> DecodeAppSettings(std::string_view content) {
+  simdjson::dom::parser parser;
+  auto root = json::Parse(parser, content);
+  if (!root) return std::unexpected(root.error());
+  AppSettings settings;
+  if (root->is_null()) return settings;
+  auto read = json::ReadObject(*root, {
+                                          {"dataDirectory", &settings.dataDirectory},
+                                          {"language", &settings.language},
+                                          {"settingsWizardCompleted", &settings.settingsWizardCompleted},
+                                      });
+  if (!read) return std::unexpected(read.error());
+  return settings;
+}
+
+Result<AppSettings> LoadAppSettings() { return loadLocked(); }
+
+Result<void> MakeDirectories(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(ErrnoError("mkdir", dir, ENOTDIR));
+  }
+  const std::string parent = path::Dir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (auto made = MakeDirectories(parent); !made) return made;
+  }
+  if (mkdir(dir.c_str(), 0700) != 0) {
+    const int err = errno;
+    // Another thread or process may have made it meanwhile.
+    if (err == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(ErrnoError("mkdir", dir, err));
+  }
+  return {};
+}
+
+Result<void> SaveAppSettings(const AppSettings& settings) {
+  auto file = settingsFilePath();
+  if (!file) return std::unexpected(file.error());
+  auto dir = DefaultDataDirectory();
+  if (!dir) return std::unexpected(dir.error());
+  if (auto made = MakeDirectories(*dir); !made) return Wrap("create config dir", made.error());
+  if (auto written = replaceFile(*file, EncodeAppSettings(settings)); !written) {
+    return Wrap("write settings", written.error());
+  }
+  return {};
+}
+
+Result<void> UpdateAppSettings(const std::function<Result<void>(AppSettings&)>& change) {
+  std::lock_guard<std::mutex> lock(settingsMutex());
+  auto settings = loadLocked();
+  if (!settings) return std::unexpected(settings.error());
+  if (auto changed = change(*settings); !changed) return changed;
+  return SaveAppSettings(*settings);
+}
+
+Result<std::string> expandHomePath(std::string_view input) {
+  const std::string_view trimmed = text::Trim(input);
+  if (trimmed.empty()) return Fail("path is empty");
+  if (trimmed == "~" || trimmed.starts_with("~/")) {
+    auto home = homeDirectory();
+    if (!home) return Wrap("user home", home.error());
+    if (trimmed == "~") return *home;
+    return path::Join(*home, trimmed.substr(2));
+  }
+  return std::string(trimmed);
+}
+
+Result<ResolvedDirectory> ResolveDataDirectory() {
+  auto settings = LoadAppSettings();
+  if (!settings) return std::unexpected(settings.error());
+  if (text::IsBlank(settings->dataDirectory)) {
+    auto dir = DefaultDataDirectory();
+    if (!dir) return std::unexpected(dir.error());
+    return ResolvedDirectory{std::move(*dir), false};
+  }
+  auto expanded = expandHomePath(settings->dataDirectory);
+  if (!expanded) return std::unexpected(expanded.error());
+  auto absolute = path::Absolute(*expanded);
+  if (!absolute) return Wrap("absolute data path", absolute.error());
+  return ResolvedDirectory{std::move(*absolute), true};
+}
+
+Result<std::string> ValidateAndPrepareDataDirectory(std::string_view input) {
+  auto expanded = expandHomePath(input);
+  if (!expanded) return expanded;
+  auto absolute = path::Absolute(*expanded);
+  if (!absolute) return Wrap("absolute path", absolute.error());
+  struct stat st {};
+  if (stat(absolute->c_str(), &st) != 0) {
+    const int err = errno;
+    if (err != ENOENT) return Wrap("stat data dir", ErrnoError("stat", *absolute, err));
+    if (auto made = MakeDirectories(*absolute); !made) return Wrap("create data dir", made.error());
+    return absolute;
+  }
+  if (!S_ISDIR(st.st_mode)) return Fail("data path is not a directory");
+  return absolute;
+}
+
+Result<StorageInfo> BuildStorageInfo() {
+  auto resolved = ResolveDataDirectory();
+  if (!resolved) return std::unexpected(resolved.error());
+  auto defaultDir = DefaultDataDirectory();
+  if (!defaultDir) return std::unexpected(defaultDir.error());
+  auto file = settingsFilePath();
+  if (!file) return std::unexpected(file.error());
+  StorageInfo info;
+  info.databasePath = path::Join(resolved->path, "notes.db");
+  info.dataDirectory = std::move(resolved->path);
+  info.defaultDataDirectory = std::move(*defaultDir);
+  info.settingsPath = std::move(*file);
+  info.isCustom = resolved->isCustom;
+  return info;
+}
+
+Result<StorageInfo> SetDataDirectoryOverride(std::string_view input) {
+  auto dir = ValidateAndPrepareDataDirectory(input);
+  if (!dir) return std::unexpected(dir.error());
+  auto defaultDir = DefaultDataDirectory();
+  if (!defaultDir) return std::unexpected(defaultDir.error());
+  auto updated = UpdateAppSettings([&](AppSettings& settings) -> Result<void> {
+    settings.dataDirectory = *dir == *defaultDir ? std::string() : *dir;
+    return {};
+  });
+  if (!updated) return std::unexpected(updated.error());
+  return BuildStorageInfo();
+}
+
+Result<StorageInfo> ClearDataDirectoryOverride() {
+  auto updated = UpdateAppSettings([](AppSettings& settings) -> Result<void> {
+    settings.dataDirectory.clear();
+    return {};
+  });
+  if (!updated) return std::unexpected(updated.error());
+  return BuildStorageInfo();
+}
+
+}  // namespace quillmere::notes

@@ -1,0 +1,76 @@
+#pragma once
+
+// The settings file "settings.json" in the default data directory, and the
+// data directory that it names. Nothing is kept in memory: every operation
+// reads the file afresh. Safe to call from any thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "../base/error.hpp"
+
+namespace quillmere::notes {
+
+struct AppSettings {
+  std::string dataDirectory;  // absolute custom data folder; empty: the default
+  std::string language;
+  bool settingsWizardCompleted = false;
+
+  bool operator==(const AppSettings&) const = default;
+};
+
+struct StorageInfo {
+  std::string dataDirectory;
+  std::string databasePath;
+  std::string defaultDataDirectory;
+  std::string settingsPath;
+  bool isCustom = false;
+
+  bool operator==(const StorageInfo&) const = default;
+};
+
+struct ResolvedDirectory {
+  std::string path;
+  bool isCustom = false;
+};
+
+// $XDG_CONFIG_HOME when set and absolute, else $HOME/.config.
+Result<std::string> UserConfigDirectory();
+
+Result<std::string> DefaultDataDirectory();
+Result<std::string> settingsFilePath();
+
+// A missing file reads as the empty record.
+Result<AppSettings> LoadAppSettings();
+
+// Writes the whole record: a temporary file beside the settings file, synced
+// and renamed over it, so a reader never sees a partly written file. A new
+// file gets mode 0600, an existing one keeps its mode.
+Result<void> SaveAppSettings(const AppSettings& settings);
+
+// Loads the record, lets change edit it and saves it, as one step that no
+// other load-change-save cycle of this process interleaves with. Nothing is
+// written when the load or change fails.
+Result<void> UpdateAppSettings(const std::function<Result<void>(AppSettings&)>& change);
+
+// The settings file text: two-blank indentation, only the present fields,
+// exactly "{}" when none is, no newline at the end.
+std::string EncodeAppSettings(const AppSettings& settings);
+Result<AppSettings> DecodeAppSettings(std::string_view content);
+
+Result<std::string> expandHomePath(std::string_view path);
+
+Result<ResolvedDirectory> ResolveDataDirectory();
+
+// The absolute path of an existing folder, created (mode 0700) when missing.
+Result<std::string> ValidateAndPrepareDataDirectory(std::string_view path);
+
+Result<StorageInfo> SetDataDirectoryOverride(std::string_view path);
+Result<StorageInfo> ClearDataDirectoryOverride();
+Result<StorageInfo> BuildStorageInfo();
+
+// Creates dir and every missing parent with mode 0700.
+Result<void> MakeDirectories(const std::string& dir);
+
+}  // namespace quillmere::notes

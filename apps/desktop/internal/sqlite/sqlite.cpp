@@ -1,0 +1,163 @@
+#include "sqlite.hpp"
+
+#include <fmt/format.h>
+
+namespace quillmere::sqlite {
+
+Error SqliteError(sqlite3* db, int rc) {
+  const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+  const int code = (extended & 0xFF) == (rc & 0xFF) ? extended : rc;
+  std::string text = sqlite3_errstr(code);
+  if (db != nullptr) {
+    const std::string_view message = sqlite3_errmsg(db);
+    if (!message.empty() && message != text) {
+      text.append(": ").append(message);
+    }
+  }
+  text += fmt::format(" ({})", code);
+  if ((code & 0xFF) == SQLITE_BUSY) text += " (SQLITE_BUSY)";
+  return Error(std::move(text));
+}
+
+Result<void> Statement::Bind(int index, std::string_view value) {
+  const int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
+  return {};
+}
+
+Result<void> Statement::Bind(int index, std::int64_t value) {
+  const int rc = sqlite3_bind_int64(stmt_.get(), index, value);
+  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
+  return {};
+}
+
+Result<bool> Statement::Step() {
+  const int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(SqliteError(db_, rc));
+}
+
+Result<void> Statement::Run() {
+  for (;;) {
+    auto row = Step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+  }
+}
+
+std::string_view Statement::ColumnText(int index) const {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
+  if (data == nullptr) return {};
+  return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), index))};
+}
+
+std::int64_t Statement::ColumnInt(int index) const { return sqlite3_column_int64(stmt_.get(), index); }
+
+bool Statement::ColumnIsNull(int index) const { return sqlite3_column_type(stmt_.get(), index) == SQLITE_NULL; }
+
+Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  ConnectionHandle db(raw);  // a failed open still hands out a handle to close
+  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db.get(), rc));
+  sqlite3_extended_result_codes(db.get(), 1);
+  std::unique_ptr<Connection> conn(new Connection(std::move(db)));
+  if (auto wal = conn->Exec("PRAGMA journal_mode(WAL)"); !wal) return std::unexpected(wal.error());
+  return conn;
+}
+
+Result<Statement> Connection::Prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  Statement statement(db_.get(), stmt);
+  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_.get(), rc));
+  return statement;
+}
+
+Result<void> Connection::Exec(const std::string& sql) {
+  const char* tail = sql.c_str();
+  const char* end = tail + sql.size();
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db_.get(), tail, static_cast<int>(end - tail), &raw, &tail);
+    Statement stmt(db_.get(), raw);
+    if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_.get(), rc));
+    if (raw == nullptr) continue;  // white space or a comment
+    if (auto ran = stmt.Run(); !ran) return ran;
+  }
+  return {};
+}
+
+Result<void> Connection::Close() {
+  const int rc = sqlite3_close(db_.get());
+  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_.get(), rc));
+  (void)db_.release();
+  return {};
+}
+
+Lease::~Lease() {
+  if (conn_) pool_->release(std::move(conn_));
+}
+
+Pool::~Pool() { (void)Close(); }
+
+Result<Lease> Pool::Acquire() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (closed_) return Fail("sql: database is closed");
+    if (!idle_.empty()) {
+      auto conn = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(this, std::move(conn));
+    }
+  }
+  auto conn = Connection::Open(path_);
+  if (!conn) return std::unexpected(conn.error());
+  return Lease(this, std::move(*conn));
+}
+
+void Pool::release(std::unique_ptr<Connection> conn) {
+  std::unique_ptr<Connection> surplus;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (closed_ || idle_.size() >= kMaxIdle) {
+    surplus = std::move(conn);  // closed after the lock is released
+  } else {
+    idle_.push_back(std::move(conn));
+  }
+}
+
+Result<void> Pool::Close() {
+  std::vector<std::unique_ptr<Connection>> idle;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    closed_ = true;
+    idle.swap(idle_);
+  }
+  Result<void> result;
+  for (auto& conn : idle) {
+    if (auto closed = conn->Close(); !closed && result) result = closed;
+  }
+  return result;
+}
+
+Result<Transaction> Transaction::Begin(Connection& conn) {
+  if (auto begun = conn.Exec("BEGIN"); !begun) return std::unexpected(begun.error());
+  return Transaction(&conn);
+}
+
+Transaction::~Transaction() {
+  if (conn_ != nullptr) (void)conn_->Exec("ROLLBACK");
+}
+
+Result<void> Transaction::Commit() {
+  Connection* conn = std::exchange(conn_, nullptr);
+  if (auto committed = conn->Exec("COMMIT"); !committed) {
+    (void)conn->Exec("ROLLBACK");
+    return committed;
+  }
+  return {};
+}
+
+}  // namespace quillmere::sqlite

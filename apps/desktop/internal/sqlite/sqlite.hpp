@@ -1,0 +1,170 @@
+#pragma once
+
+// A thin owner layer over SQLite's C API: connections, prepared statements,
+// a connection pool and a transaction guard. Every failure becomes an Error
+// whose text is SQLite's own (see SqliteError).
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "../base/error.hpp"
+
+namespace quillmere::sqlite {
+
+// The text of a failed call on db with result code rc: SQLite's description
+// of the code, then ": " and the connection's message when that differs,
+// then the extended code in parentheses, and " (SQLITE_BUSY)" for the busy
+// code. Reads the connection's state at once, before anything else touches it.
+Error SqliteError(sqlite3* db, int rc);
+
+struct ConnectionDeleter {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionDeleter>;
+
+// A prepared statement. Parameters are bound by position, starting at 1.
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+  Result<void> Bind(int index, std::string_view value);
+  Result<void> Bind(int index, std::int64_t value);
+
+  // Steps once: true when a row is ready, false when the statement is done.
+  [[nodiscard]] Result<bool> Step();
+  // Steps to the end, ignoring rows.
+  [[nodiscard]] Result<void> Run();
+
+  std::string_view ColumnText(int index) const;
+  std::int64_t ColumnInt(int index) const;
+  bool ColumnIsNull(int index) const;
+
+  sqlite3_stmt* get() const { return stmt_.get(); }
+
+ private:
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt_;
+};
+
+class Connection {
+ public:
+  // Opens path for reading and writing, creating the file when missing, with
+  // extended result codes, and switches it to write-ahead logging. The path
+  // is a plain file name: "?" and "#" in it carry no meaning.
+  [[nodiscard]] static Result<std::unique_ptr<Connection>> Open(const std::string& path);
+
+  // Prepares one statement.
+  [[nodiscard]] Result<Statement> Prepare(std::string_view sql);
+
+  // Runs every statement of sql in order, without parameters.
+  [[nodiscard]] Result<void> Exec(const std::string& sql);
+
+  // Closes the connection; on failure the handle stays owned and is closed
+  // later by its deleter.
+  [[nodiscard]] Result<void> Close();
+
+  // Number of rows changed by the last finished statement.
+  std::int64_t Changes() const { return sqlite3_changes64(db_.get()); }
+
+  sqlite3* get() const { return db_.get(); }
+
+ private:
+  explicit Connection(ConnectionHandle db) : db_(std::move(db)) {}
+
+  ConnectionHandle db_;
+};
+
+class Pool;
+
+// A connection taken from a pool for the caller alone; it goes back to the
+// pool when the lease ends.
+class Lease {
+ public:
+  Lease(Pool* pool, std::unique_ptr<Connection> conn) : pool_(pool), conn_(std::move(conn)) {}
+  Lease(Lease&&) = default;
+  Lease& operator=(Lease&&) = delete;
+  ~Lease();
+
+  Connection& operator*() const { return *conn_; }
+  Connection* operator->() const { return conn_.get(); }
+
+ private:
+  Pool* pool_;
+  std::unique_ptr<Connection> conn_;
+};
+
+// Connections to one database file, opened on demand without an upper bound;
+// at most two idle ones are kept. Safe to use from any thread.
+//
+// Writes of this process are serialized by one writer lock, so that they
+// wait for each other instead of failing with SQLITE_BUSY; a write lock held
+// by another process still fails a write at once, as no busy handler is set.
+class Pool {
+ public:
+  explicit Pool(std::string path) : path_(std::move(path)) {}
+  ~Pool();
+
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // A connection for reading: an idle one or a newly opened one.
+  [[nodiscard]] Result<Lease> Acquire();
+
+  // Runs fn with a connection while holding the writer lock. Everything fn
+  // does with the connection is one write in the eyes of this process.
+  template <typename Fn>
+  auto Write(Fn&& fn) -> decltype(fn(std::declval<Connection&>())) {
+    std::lock_guard<std::mutex> lock(writer_);
+    auto conn = Acquire();
+    if (!conn) return std::unexpected(conn.error());
+    return fn(**conn);
+  }
+
+  // Closes the idle connections and refuses new ones; leased connections are
+  // closed when they come back.
+  Result<void> Close();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  friend class Lease;
+  void release(std::unique_ptr<Connection> conn);
+
+  static constexpr std::size_t kMaxIdle = 2;
+
+  const std::string path_;
+  std::mutex writer_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<Connection>> idle_;  // Guarded by mu_.
+  bool closed_ = false;                            // Guarded by mu_.
+};
+
+// A deferred transaction on one connection; rolled back when the guard ends
+// without a successful Commit.
+class Transaction {
+ public:
+  [[nodiscard]] static Result<Transaction> Begin(Connection& conn);
+  Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+  [[nodiscard]] Result<void> Commit();
+
+ private:
+  explicit Transaction(Connection* conn) : conn_(conn) {}
+
+  Connection* conn_;  // null once committed or rolled back
+};
+
+}  // namespace quillmere::sqlite

@@ -1,0 +1,131 @@
+#include "sqlite.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "testing/temp_dir.hpp"
+
+namespace quillmere::sqlite {
+namespace {
+
+using testing::ErrorText;
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pool.Write([](Connection& conn) {
+      return conn.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)");
+    }));
+  }
+
+  Result<void> insert(std::int64_t id, std::string_view name) {
+    return pool.Write([&](Connection& conn) -> Result<void> {
+      auto stmt = conn.Prepare("INSERT INTO t (id, name) VALUES (?, ?)");
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto b = stmt->Bind(1, id); !b) return b;
+      if (auto b = stmt->Bind(2, name); !b) return b;
+      return stmt->Run();
+    });
+  }
+
+  testing::TempDir dir;
+  Pool pool{dir / "test.db"};
+};
+
+TEST_F(SqliteTest, ConnectionsUseWriteAheadLogging) {
+  auto conn = pool.Acquire();
+  ASSERT_TRUE(conn);
+  auto stmt = (*conn)->Prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(stmt);
+  ASSERT_TRUE(*stmt->Step());
+  EXPECT_EQ("wal", stmt->ColumnText(0));
+}
+
+TEST_F(SqliteTest, ConstraintErrorCarriesMessageAndExtendedCode) {
+  ASSERT_TRUE(insert(1, "a"));
+  EXPECT_EQ("constraint failed: UNIQUE constraint failed: t.name (2067)", ErrorText(insert(2, "a")));
+  EXPECT_EQ("constraint failed: UNIQUE constraint failed: t.id (1555)", ErrorText(insert(1, "b")));
+}
+
+TEST_F(SqliteTest, PrepareErrorNamesTheProblem) {
+  auto conn = pool.Acquire();
+  ASSERT_TRUE(conn);
+  EXPECT_EQ("SQL logic error: no such table: missing (1)", ErrorText((*conn)->Prepare("SELECT * FROM missing")));
+}
+
+TEST_F(SqliteTest, WriteLockedByAnotherConnectionFailsAtOnceWithBusyText) {
+  sqlite3* outside = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(pool.path().c_str(), &outside));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(outside, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+
+  EXPECT_EQ("database is locked (5) (SQLITE_BUSY)", ErrorText(insert(1, "a")));
+  // Readers are not blocked by the writer.
+  auto conn = pool.Acquire();
+  ASSERT_TRUE(conn);
+  auto stmt = (*conn)->Prepare("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(stmt);
+  EXPECT_TRUE(*stmt->Step());
+
+  sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(outside);
+  EXPECT_EQ("", ErrorText(insert(1, "a")));
+}
+
+TEST_F(SqliteTest, ConcurrentWritesOfThisProcessNeverFail) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 50;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        const std::int64_t id = t * kPerThread + i;
+        if (!insert(id, "n" + std::to_string(id))) ++failures;
+        // A transaction in between, as the participants' replacement does.
+        auto tx = pool.Write([&](Connection& conn) -> Result<void> {
+          auto begun = Transaction::Begin(conn);
+          if (!begun) return std::unexpected(begun.error());
+          if (auto ran = conn.Exec("UPDATE t SET name = name || '' WHERE id = 0"); !ran) return ran;
+          return begun->Commit();
+        });
+        if (!tx) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(0, failures.load());
+}
+
+TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted) {
+  ASSERT_TRUE(pool.Write([](Connection& conn) -> Result<void> {
+    auto tx = Transaction::Begin(conn);
+    if (!tx) return std::unexpected(tx.error());
+    return conn.Exec("INSERT INTO t (id, name) VALUES (7, 'gone')");
+  }));
+  auto conn = pool.Acquire();
+  ASSERT_TRUE(conn);
+  auto stmt = (*conn)->Prepare("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(stmt && *stmt->Step());
+  EXPECT_EQ(0, stmt->ColumnInt(0));
+}
+
+TEST_F(SqliteTest, ClosedPoolRefusesNewWork) {
+  ASSERT_TRUE(pool.Close());
+  EXPECT_EQ("sql: database is closed", ErrorText(pool.Acquire()));
+}
+
+TEST(SqliteOpenTest, NotADatabaseFailsAtTheFirstStatementAndStaysUnchanged) {
+  testing::TempDir dir;
+  const std::string file = dir / "notes.db";
+  const std::string junk(4096, 'x');
+  testing::WriteFile(file, junk);
+  Pool pool(file);
+  EXPECT_EQ("file is not a database (26)", ErrorText(pool.Acquire()));
+  EXPECT_EQ(junk, testing::ReadFile(file));
+}
+
+}  // namespace
+}  // namespace quillmere::sqlite
