@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "internal/base/base64.hpp"
 #include "internal/base/clock.hpp"
 #include "internal/notes/settings_wizard.hpp"
 
@@ -98,5 +99,55 @@ Result<std::string> App::PickDataDirectory() {
 }
 
 Result<void> App::CompleteSettingsWizard() { return notes::CompleteSettingsWizard(); }
+
+}  // namespace quillmere
+
+namespace quillmere {
+
+Result<std::vector<notes::BlockHighlightColor>> App::ListBlockHighlightColors() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->ListBlockHighlightColors();
+}
+
+Result<notes::BlockHighlightColor> App::CreateBlockHighlightColor(const notes::BlockHighlightColorInput& input) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->CreateBlockHighlightColor(input);
+}
+
+Result<notes::BlockHighlightColor> App::UpdateBlockHighlightColor(const notes::BlockHighlightColor& color) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->UpdateBlockHighlightColor(color);
+}
+
+Result<void> App::DeleteBlockHighlightColor(std::string_view id) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->DeleteBlockHighlightColor(id);
+}
+
+Result<std::string> App::SaveNoteImage(std::string_view noteId, std::string_view data, std::string_view mediaType) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  auto bytes = base64::Decode(data);
+  if (!bytes) return Wrap("decode image", bytes.error());
+  return (*store)->SaveNoteImage(noteId, *bytes, mediaType);
+}
+
+Result<std::string> App::ImportNoteImageFromPath(std::string_view noteId, const std::string& path) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->ImportNoteImageFromPath(noteId, path);
+}
+
+Result<DataUrl> App::GetNoteImageDataURL(std::string_view noteId, std::string_view assetId) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  auto url = (*store)->NoteImageDataURL(noteId, assetId);
+  if (!url) return std::unexpected(url.error());
+  return DataUrl{std::move(*url)};
+}
 
 }  // namespace quillmere

@@ -25,6 +25,12 @@ inline constexpr std::string_view kContextNotReady = "application context is not
 inline constexpr auto kSaveFlushWait = std::chrono::seconds(3);
 inline constexpr auto kScheduledQuitDelay = std::chrono::milliseconds(250);
 
+// A data URL result, kept apart from other texts so the bridge can quote it
+// without a copy.
+struct DataUrl {
+  std::string text;
+};
+
 class App {
  public:
   // NewApp: no context and no store yet.
@@ -57,6 +63,16 @@ class App {
   Result<std::string> PickDataDirectory();
   Result<void> CompleteSettingsWizard();
   void NotifySaveFlushDone();
+
+  Result<std::vector<notes::BlockHighlightColor>> ListBlockHighlightColors();
+  Result<notes::BlockHighlightColor> CreateBlockHighlightColor(const notes::BlockHighlightColorInput& input);
+  Result<notes::BlockHighlightColor> UpdateBlockHighlightColor(const notes::BlockHighlightColor& color);
+  Result<void> DeleteBlockHighlightColor(std::string_view id);
+
+  // Decodes the picture from base64 first.
+  Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view base64, std::string_view mediaType);
+  Result<std::string> ImportNoteImageFromPath(std::string_view noteId, const std::string& path);
+  Result<DataUrl> GetNoteImageDataURL(std::string_view noteId, std::string_view assetId);
 
  private:
   std::atomic<shell::Context*> ctx_{nullptr};  // written once, by startup

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "driver/scripted_shell.hpp"
+#include "internal/base/file.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere {
@@ -39,7 +40,7 @@ TEST_F(AppTest, StartupOpensTheStoreOfTheSettings) {
 }
 
 TEST_F(AppTest, StoreThatCannotOpenLeavesOneLineAndNoStore) {
-  ASSERT_TRUE(notes::MakeDirectories(home.defaultDataDir()));
+  ASSERT_TRUE(file::MakeDirectories(home.defaultDataDir()));
   testing::WriteFile(home.defaultDataDir() + "/notes.db", std::string(1024, 'x'));
 
   ::testing::internal::CaptureStderr();
@@ -74,7 +75,7 @@ TEST_F(AppTest, ReloadReplacesTheStoreAndCallsKeepTheOldOneOpen) {
 TEST_F(AppTest, FailedReloadLeavesNoStoreButTheNewSettings) {
   app.startup(shell);
   const std::string bad = home.home() + "/bad";
-  ASSERT_TRUE(notes::MakeDirectories(bad));
+  ASSERT_TRUE(file::MakeDirectories(bad));
   testing::WriteFile(bad + "/notes.db", std::string(1024, 'x'));
   EXPECT_EQ("migrate notes: file is not a database (26)", ErrorText(app.SetDataDirectory(bad)));
   EXPECT_EQ("notes database is not available", ErrorText(app.requireStore()));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "internal/base/json.hpp"
@@ -19,17 +20,43 @@ class Args {
   Result<bool> Flag(std::size_t i) const { return read<bool>(i); }
   Result<std::vector<std::string>> Texts(std::size_t i) const { return read<std::vector<std::string>>(i); }
 
+  // A text argument without a copy; valid for the call.
+  Result<std::string_view> View(std::size_t i) const {
+    json::Element element;
+    if (array_.at(i).get(element) != simdjson::SUCCESS) return missing(i);
+    if (element.is_null()) return std::string_view();
+    std::string_view value;
+    if (element.get_string().get(value) != simdjson::SUCCESS) {
+      return Fail(fmt::format("{}: argument {}: cannot read {} as text", method_, i + 1, json::TypeName(element)));
+    }
+    return value;
+  }
+
+  // An object argument, read into fields by the JSON rule.
+  Result<void> Record(std::size_t i, std::initializer_list<json::Field> fields) const {
+    json::Element element;
+    if (array_.at(i).get(element) != simdjson::SUCCESS) return missing(i);
+    if (element.is_null()) return {};
+    if (auto ok = json::ReadObject(element, fields); !ok) {
+      return Fail(fmt::format("{}: argument {}: {}", method_, i + 1, ok.error().text()));
+    }
+    return {};
+  }
+
  private:
   template <typename T>
   Result<T> read(std::size_t i) const {
     T value{};
     json::Element element;
-    // The arity is checked before any argument is read.
-    if (array_.at(i).get(element) != simdjson::SUCCESS) return Fail(fmt::format("{}: argument {} is missing", method_, i + 1));
+    if (array_.at(i).get(element) != simdjson::SUCCESS) return missing(i);
     if (auto ok = json::ReadValue(element, value); !ok) {
       return Fail(fmt::format("{}: argument {}: {}", method_, i + 1, ok.error().text()));
     }
     return value;
+  }
+
+  std::unexpected<Error> missing(std::size_t i) const {
+    return Fail(fmt::format("{}: argument {} is missing", method_, i + 1));
   }
 
   std::string_view method_;
@@ -65,15 +92,62 @@ std::string encode(std::string_view text) {
   return out;
 }
 
+void write(json::Writer& w, const notes::BlockHighlightColor& c) {
+  w.BeginObject()
+      .Key("id").String(c.id)
+      .Key("name").String(c.name)
+      .Key("backgroundColor").String(c.backgroundColor)
+      .Key("color").String(c.color)
+      .Key("sortOrder").Int(c.sortOrder)
+      .EndObject();
+}
+
+std::string encode(const notes::BlockHighlightColor& c) {
+  std::string out;
+  json::Writer w(out);
+  write(w, c);
+  return out;
+}
+
+std::string encode(const std::vector<notes::BlockHighlightColor>& colors) {
+  std::string out;
+  json::Writer w(out);
+  w.BeginArray();
+  for (const auto& c : colors) write(w, c);
+  w.EndArray();
+  return out;
+}
+
+// A data URL holds only characters that JSON and HTML take as they are, so
+// it is quoted in place instead of copied: pictures may be large.
+std::string encode(DataUrl url) {
+  std::string& s = url.text;
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+    return c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  });
+  if (!plain) return encode(std::string_view(s));
+  s.insert(s.begin(), '"');
+  s.push_back('"');
+  return std::move(s);
+}
+
 // Turns a method's Result into the JSON of its result.
 template <typename T>
-Result<std::string> reply(const Result<T>& result) {
+Result<std::string> reply(Result<T>&& result) {
   if (!result) return std::unexpected(result.error());
   if constexpr (std::is_void_v<T>) {
     return std::string("null");
   } else {
-    return encode(*result);
+    return encode(std::move(*result));
   }
+}
+
+Result<void> readColor(const Args& args, notes::BlockHighlightColor& color) {
+  return args.Record(0, {{"id", &color.id},
+                         {"name", &color.name},
+                         {"backgroundColor", &color.backgroundColor},
+                         {"color", &color.color},
+                         {"sortOrder", &color.sortOrder}});
 }
 
 const std::vector<Method>& table() {
@@ -92,6 +166,55 @@ const std::vector<Method>& table() {
        [](App& app, const Args&) -> Result<std::string> {
          app.NotifySaveFlushDone();
          return std::string("null");
+       }},
+      {"ListBlockHighlightColors", 0, [](App& app, const Args&) { return reply(app.ListBlockHighlightColors()); }},
+      {"CreateBlockHighlightColor", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         notes::BlockHighlightColorInput input;
+         auto read = args.Record(0, {{"id", &input.id},
+                                     {"name", &input.name},
+                                     {"backgroundColor", &input.backgroundColor},
+                                     {"color", &input.color}});
+         if (!read) return std::unexpected(read.error());
+         return reply(app.CreateBlockHighlightColor(input));
+       }},
+      {"UpdateBlockHighlightColor", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         notes::BlockHighlightColor color;
+         if (auto read = readColor(args, color); !read) return std::unexpected(read.error());
+         return reply(app.UpdateBlockHighlightColor(color));
+       }},
+      {"DeleteBlockHighlightColor", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         return reply(app.DeleteBlockHighlightColor(*id));
+       }},
+      {"SaveNoteImage", 3,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto noteId = args.Text(0);
+         if (!noteId) return std::unexpected(noteId.error());
+         auto data = args.View(1);
+         if (!data) return std::unexpected(data.error());
+         auto mediaType = args.Text(2);
+         if (!mediaType) return std::unexpected(mediaType.error());
+         return reply(app.SaveNoteImage(*noteId, *data, *mediaType));
+       }},
+      {"ImportNoteImageFromPath", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto noteId = args.Text(0);
+         if (!noteId) return std::unexpected(noteId.error());
+         auto path = args.Text(1);
+         if (!path) return std::unexpected(path.error());
+         return reply(app.ImportNoteImageFromPath(*noteId, *path));
+       }},
+      {"GetNoteImageDataURL", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto noteId = args.Text(0);
+         if (!noteId) return std::unexpected(noteId.error());
+         auto assetId = args.Text(1);
+         if (!assetId) return std::unexpected(assetId.error());
+         return reply(app.GetNoteImageDataURL(*noteId, *assetId));
        }},
   };
   return methods;

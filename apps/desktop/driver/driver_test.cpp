@@ -137,5 +137,52 @@ TEST(DriverTest, StoreThatCannotOpenIsReportedAndMethodsStillAnswer) {
   EXPECT_EQ(0, driver.Finish());
 }
 
+TEST(DriverTest, PicturesTravelAsBase64AndComeBackAsDataUrls) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"error":"decode image: illegal base64 data at input byte 4"})",
+            driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9vY", "image/png"]})"));
+  EXPECT_EQ(R"({"error":"decode image: illegal base64 data at input byte 3"})",
+            driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9*", "image/png"]})"));
+  EXPECT_EQ(R"({"error":"image is empty"})", driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "", "image/png"]})"));
+
+  const std::string saved = driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9v\nYmFy", "image/png"]})");
+  ASSERT_EQ(49u, saved.size()) << saved;  // {"result":"<36-character id>"}
+  const std::string assetId = saved.substr(11, 36);
+  EXPECT_EQ(R"({"result":"data:image/png;base64,Zm9vYmFy"})",
+            driver.Call(R"({"method": "GetNoteImageDataURL", "args": ["n", ")" + assetId + R"("]})"));
+}
+
+TEST(DriverTest, PaletteRecordsCrossAsObjects) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const std::string list = driver.Call(R"({"method": "ListBlockHighlightColors", "args": []})");
+  EXPECT_TRUE(list.starts_with(
+      R"({"result":[{"id":"yellow","name":"Yellow","backgroundColor":"#FEF3C7","color":"#78350F","sortOrder":0},)"))
+      << list;
+  EXPECT_EQ(R"({"result":{"id":"c","name":"Mint","backgroundColor":"#A7F3D0","color":"#064E3B","sortOrder":6}})",
+            driver.Call(R"({"method": "CreateBlockHighlightColor", "args": [{"ID": "c", "name": "Mint", )"
+                        R"("backgroundColor": "#a7f3d0", "color": "#064e3b", "extra": 1}]})"));
+  EXPECT_EQ(R"({"result":{"id":"c","name":"Mint","backgroundColor":"#A7F3D0","color":"#064E3B","sortOrder":6}})",
+            driver.Call(R"({"method": "UpdateBlockHighlightColor", "args": [{"id": "c", "name": "Mint", )"
+                        R"("backgroundColor": "#A7F3D0", "color": "#064E3B", "sortOrder": 0}]})"));
+  EXPECT_EQ(R"({"error":"UpdateBlockHighlightColor: argument 1: cannot read string as whole number for key \"sortOrder\""})",
+            driver.Call(R"({"method": "UpdateBlockHighlightColor", "args": [{"id": "c", "sortOrder": "1"}]})"));
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "DeleteBlockHighlightColor", "args": ["c"]})"));
+}
+
+TEST(DriverTest, StoreBackedMethodsFailWithoutAStore) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  ASSERT_EQ(0, system(("mkdir -p '" + def + "' && head -c 2048 /dev/zero | tr '\\0' x > '" + def + "/notes.db'").c_str()));
+  Driver driver(home.path());
+  for (std::string request : {R"({"method": "ListBlockHighlightColors", "args": []})",
+                              R"({"method": "SaveNoteImage", "args": ["n", "!!", "image/png"]})",
+                              R"({"method": "GetNoteImageDataURL", "args": ["n", "a"]})"}) {
+    EXPECT_EQ(R"({"error":"notes database is not available"})", driver.Call(request)) << request;
+  }
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "NotifySaveFlushDone", "args": []})"));
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "../base/file.hpp"
 #include "../base/json.hpp"
 #include "../base/path.hpp"
 #include "../base/text.hpp"
@@ -36,45 +37,6 @@ Result<std::string> homeDirectory() {
   return std::string(home);
 }
 
-Result<std::string> readFile(const std::string& file, bool& missing) {
-  missing = false;
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      missing = true;
-      return std::string();
-    }
-    return std::unexpected(ErrnoError("open", file, errno));
-  }
-  std::string content;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      return std::unexpected(ErrnoError("read", file, err));
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return content;
-}
-
-Result<void> writeAll(int fd, std::string_view data, const std::string& file) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ErrnoError("write", file, errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Replaces file with content through a synced temporary file in its folder.
 Result<void> replaceFile(const std::string& file, std::string_view content) {
   struct stat existing {};
@@ -89,7 +51,7 @@ Result<void> replaceFile(const std::string& file, std::string_view content) {
     return std::unexpected(std::move(error));
   };
   if (exists && fchmod(fd, existing.st_mode & 07777) != 0) return fail(ErrnoError("chmod", temp, errno));
-  if (auto written = writeAll(fd, content, temp); !written) return fail(written.error());
+  if (auto written = file::WriteFd(fd, content, temp); !written) return fail(written.error());
   if (fsync(fd) != 0) return fail(ErrnoError("sync", temp, errno));
   if (close(fd) != 0) {
     const int err = errno;
@@ -112,10 +74,12 @@ Result<void> replaceFile(const std::string& file, std::string_view content) {
 Result<AppSettings> loadLocked() {
   auto file = settingsFilePath();
   if (!file) return std::unexpected(file.error());
-  bool missing = false;
-  auto content = readFile(*file, missing);
-  if (!content) return Wrap("read settings", content.error());
-  if (missing) return AppSettings{};
+  int err = 0;
+  auto content = file::ReadAll(*file, &err);
+  if (!content) {
+    if (err == ENOENT) return AppSettings{};
+    return Wrap("read settings", content.error());
+  }
   auto settings = DecodeAppSettings(*content);
   if (!settings) return Wrap("parse settings", settings.error());
   return settings;
@@ -184,31 +148,12 @@ Result<AppSettings> DecodeAppSettings(std::string_view content) {
 
 Result<AppSettings> LoadAppSettings() { return loadLocked(); }
 
-Result<void> MakeDirectories(const std::string& dir) {
-  struct stat st {};
-  if (stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(ErrnoError("mkdir", dir, ENOTDIR));
-  }
-  const std::string parent = path::Dir(dir);
-  if (parent != dir && parent != "." && parent != "/") {
-    if (auto made = MakeDirectories(parent); !made) return made;
-  }
-  if (mkdir(dir.c_str(), 0700) != 0) {
-    const int err = errno;
-    // Another thread or process may have made it meanwhile.
-    if (err == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(ErrnoError("mkdir", dir, err));
-  }
-  return {};
-}
-
 Result<void> SaveAppSettings(const AppSettings& settings) {
   auto file = settingsFilePath();
   if (!file) return std::unexpected(file.error());
   auto dir = DefaultDataDirectory();
   if (!dir) return std::unexpected(dir.error());
-  if (auto made = MakeDirectories(*dir); !made) return Wrap("create config dir", made.error());
+  if (auto made = file::MakeDirectories(*dir); !made) return Wrap("create config dir", made.error());
   if (auto written = replaceFile(*file, EncodeAppSettings(settings)); !written) {
     return Wrap("write settings", written.error());
   }
@@ -259,7 +204,7 @@ Result<std::string> ValidateAndPrepareDataDirectory(std::string_view input) {
   if (stat(absolute->c_str(), &st) != 0) {
     const int err = errno;
     if (err != ENOENT) return Wrap("stat data dir", ErrnoError("stat", *absolute, err));
-    if (auto made = MakeDirectories(*absolute); !made) return Wrap("create data dir", made.error());
+    if (auto made = file::MakeDirectories(*absolute); !made) return Wrap("create data dir", made.error());
     return absolute;
   }
   if (!S_ISDIR(st.st_mode)) return Fail("data path is not a directory");

@@ -70,7 +70,4 @@ Result<StorageInfo> SetDataDirectoryOverride(std::string_view path);
 Result<StorageInfo> ClearDataDirectoryOverride();
 Result<StorageInfo> BuildStorageInfo();
 
-// Creates dir and every missing parent with mode 0700.
-Result<void> MakeDirectories(const std::string& dir);
-
 }  // namespace quillmere::notes

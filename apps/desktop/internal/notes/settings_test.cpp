@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings_wizard.hpp"
+#include "internal/base/file.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -22,7 +23,7 @@ using testing::WriteFile;
 class SettingsTest : public ::testing::Test {
  protected:
   void writeSettings(std::string_view content) {
-    ASSERT_TRUE(MakeDirectories(home.defaultDataDir()));
+    ASSERT_TRUE(file::MakeDirectories(home.defaultDataDir()));
     WriteFile(home.settingsPath(), content);
   }
 
@@ -164,7 +165,7 @@ TEST_F(SettingsTest, UnreadableFileBlocksEveryChange) {
 }
 
 TEST_F(SettingsTest, ReadFailureOtherThanMissingIsReported) {
-  ASSERT_TRUE(MakeDirectories(home.settingsPath()));  // a folder where the file should be
+  ASSERT_TRUE(file::MakeDirectories(home.settingsPath()));  // a folder where the file should be
   EXPECT_EQ("read settings: read " + home.settingsPath() + ": is a directory", ErrorText(LoadAppSettings()));
 }
 

@@ -88,7 +88,7 @@ Result<void> migrateBlockHighlightColors(Store& store) {
   if (auto ran = exec(store, kBlockHighlightColorsSchema); !ran) {
     return Wrap("migrate block_highlight_colors", ran.error());
   }
-  return {};
+  return store.seedDefaultBlockHighlightColors();
 }
 
 Result<void> migrateWelcomeContent(Store& store) {

@@ -3,14 +3,33 @@
 // The note store: one SQLite database "notes.db" in a data directory, whose
 // schema is created or brought up to date at every opening.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../base/error.hpp"
 #include "../sqlite/sqlite.hpp"
 
 namespace quillmere::notes {
+
+struct BlockHighlightColor {
+  std::string id;
+  std::string name;
+  std::string backgroundColor;
+  std::string color;
+  std::int64_t sortOrder = 0;
+
+  bool operator==(const BlockHighlightColor&) const = default;
+};
+
+struct BlockHighlightColorInput {
+  std::string id;  // optional: blank gives a new UUID
+  std::string name;
+  std::string backgroundColor;
+  std::string color;
+};
 
 class Store {
  public:
@@ -33,6 +52,25 @@ class Store {
   Result<void> Close();
 
   sqlite::Pool& db() const { return *db_; }
+
+  // Highlight palette (block_highlight_colors.cpp).
+  Result<std::vector<BlockHighlightColor>> ListBlockHighlightColors();
+  Result<BlockHighlightColor> CreateBlockHighlightColor(const BlockHighlightColorInput& input);
+  Result<BlockHighlightColor> UpdateBlockHighlightColor(const BlockHighlightColor& color);
+  Result<void> DeleteBlockHighlightColor(std::string_view id);
+  Result<void> ResetBlockHighlightColors();
+  // Fills an empty palette with the six defaults; leaves any other as it is.
+  Result<void> seedDefaultBlockHighlightColors();
+
+  // Note images (assets.cpp): files under <data>/assets/<note id>/. A note id
+  // that is not one plain path element is refused before the file system is
+  // touched.
+  Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view bytes, std::string_view mediaType);
+  Result<std::string> ImportNoteImageFromPath(std::string_view noteId, const std::string& filePath);
+  // The picture as a data URL. The returned string has room for two more
+  // bytes, so a caller can quote it in place.
+  Result<std::string> NoteImageDataURL(std::string_view noteId, std::string_view assetId);
+  std::string assetsRoot() const;
 
  private:
   std::unique_ptr<sqlite::Pool> db_;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "settings.hpp"
+#include "internal/base/file.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -130,7 +131,7 @@ TEST(StoreOpenTest, FileThatIsNotADatabaseFailsAndStaysUnchanged) {
 TEST(StoreOpenTest, QuestionMarkAndHashInThePathAreJustCharacters) {
   testing::TempDir dir;
   const std::string odd = dir / "a?mode=ro#x";
-  ASSERT_TRUE(MakeDirectories(odd));
+  ASSERT_TRUE(file::MakeDirectories(odd));
   auto store = openAt(odd);
   ASSERT_TRUE(store) << store.error().text();
   EXPECT_TRUE(testing::Exists(odd + "/notes.db"));

@@ -1,0 +1,106 @@
+#include "file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "path.hpp"
+
+namespace quillmere::file {
+
+Result<std::string> ReadAll(const std::string& path, int* err) {
+  auto fail = [&](std::string_view op, int e) {
+    if (err != nullptr) *err = e;
+    return std::unexpected(ErrnoError(op, path, e));
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("open", errno);
+  struct stat st {};
+  std::string content;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) content.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  for (;;) {
+    if (content.size() == content.capacity()) content.reserve(content.capacity() * 2 + 4096);
+    const std::size_t room = content.capacity() - content.size();
+    const std::size_t old = content.size();
+    // Grow into the reserved room without a second copy of the data.
+    content.resize(old + room);
+    const ssize_t n = read(fd, content.data() + old, room);
+    if (n < 0) {
+      const int e = errno;
+      content.resize(old);
+      if (e == EINTR) continue;
+      close(fd);
+      return fail("read", e);
+    }
+    content.resize(old + static_cast<std::size_t>(n));
+    if (n == 0) break;
+  }
+  close(fd);
+  return content;
+}
+
+Result<void> WriteFd(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ErrnoError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<void> WriteAll(const std::string& path, std::string_view data, mode_t mode) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return std::unexpected(ErrnoError("open", path, errno));
+  auto written = WriteFd(fd, data, path);
+  if (close(fd) != 0 && written) return std::unexpected(ErrnoError("close", path, errno));
+  return written;
+}
+
+Result<void> MakeDirectories(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(ErrnoError("mkdir", dir, ENOTDIR));
+  }
+  const std::string parent = path::Dir(dir);
+  if (parent != dir && parent != "." && parent != "/") {
+    if (auto made = MakeDirectories(parent); !made) return made;
+  }
+  if (mkdir(dir.c_str(), 0700) != 0) {
+    const int err = errno;
+    if (err == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(ErrnoError("mkdir", dir, err));
+  }
+  return {};
+}
+
+Result<std::vector<Entry>> ListDirectory(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::unexpected(ErrnoError("open", dir, errno));
+  std::vector<Entry> entries;
+  errno = 0;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      isDir = fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back({std::string(name), isDir});
+  }
+  const int err = errno;
+  closedir(d);
+  if (err != 0) return std::unexpected(ErrnoError("readdirent", dir, err));
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return entries;
+}
+
+}  // namespace quillmere::file

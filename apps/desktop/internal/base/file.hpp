@@ -1,0 +1,39 @@
+#pragma once
+
+// Whole-file reads and writes and folder creation, with errors worded as
+// "op path: cause".
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+
+namespace quillmere::file {
+
+// The whole file, read with one allocation of its size. On failure, *err
+// (when given) receives the errno value.
+Result<std::string> ReadAll(const std::string& path, int* err = nullptr);
+
+// Creates or truncates path (new files get mode before the umask) and
+// writes data.
+Result<void> WriteAll(const std::string& path, std::string_view data, mode_t mode);
+
+// Writes data to an open descriptor, retrying short writes.
+Result<void> WriteFd(int fd, std::string_view data, const std::string& path);
+
+// Creates dir and every missing parent with mode 0700; an existing folder,
+// also one made meanwhile by someone else, is success.
+Result<void> MakeDirectories(const std::string& dir);
+
+struct Entry {
+  std::string name;
+  bool isDir = false;
+};
+
+// The entries of a folder, without "." and "..", in byte order of names.
+Result<std::vector<Entry>> ListDirectory(const std::string& dir);
+
+}  // namespace quillmere::file

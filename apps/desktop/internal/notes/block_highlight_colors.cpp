@@ -1,0 +1,190 @@
+#include "block_highlight_colors.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "../base/clock.hpp"
+#include "../base/text.hpp"
+#include "../base/uuid.hpp"
+#include "store.hpp"
+
+namespace quillmere::notes {
+namespace {
+
+struct DefaultColor {
+  std::string_view id, name, backgroundColor, color;
+  std::int64_t sortOrder;
+};
+
+constexpr DefaultColor kDefaultBlockHighlightColors[] = {
+    {"yellow", "Yellow", "#FEF3C7", "#78350F", 0}, {"green", "Green", "#D1FAE5", "#064E3B", 1},
+    {"blue", "Blue", "#DBEAFE", "#1E3A8A", 2},     {"pink", "Pink", "#FCE7F3", "#831843", 3},
+    {"orange", "Orange", "#FFEDD5", "#7C2D12", 4}, {"gray", "Gray", "#F3F4F6", "#1F2937", 5},
+};
+
+constexpr std::string_view kInsert =
+    "INSERT INTO block_highlight_colors (id, name, background_color, color, sort_order, created_at) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+Result<void> insertColor(sqlite::Connection& conn, const BlockHighlightColor& c, std::string_view createdAt) {
+  auto stmt = conn.Prepare(kInsert);
+  if (!stmt) return std::unexpected(stmt.error());
+  for (auto bound : {stmt->Bind(1, c.id), stmt->Bind(2, c.name), stmt->Bind(3, c.backgroundColor),
+                     stmt->Bind(4, c.color), stmt->Bind(5, c.sortOrder), stmt->Bind(6, createdAt)}) {
+    if (!bound) return bound;
+  }
+  return stmt->Run();
+}
+
+// Runs a statement with text parameters and returns the number of changed rows.
+Result<std::int64_t> change(sqlite::Pool& db, std::string_view sql, std::initializer_list<std::string_view> params) {
+  return db.Write([&](sqlite::Connection& conn) -> Result<std::int64_t> {
+    auto stmt = conn.Prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    int i = 1;
+    for (std::string_view p : params) {
+      if (auto bound = stmt->Bind(i++, p); !bound) return std::unexpected(bound.error());
+    }
+    if (auto ran = stmt->Run(); !ran) return std::unexpected(ran.error());
+    return conn.Changes();
+  });
+}
+
+// The one value of a single-row query, or none for SQL NULL.
+Result<std::optional<std::int64_t>> queryInt(sqlite::Pool& db, std::string_view sql, std::string_view param = {},
+                                             bool bind = false) {
+  auto conn = db.Acquire();
+  if (!conn) return std::unexpected(conn.error());
+  auto stmt = (*conn)->Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (bind) {
+    if (auto bound = stmt->Bind(1, param); !bound) return std::unexpected(bound.error());
+  }
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return Fail("sql: no rows in result set");
+  if (stmt->ColumnIsNull(0)) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(stmt->ColumnInt(0));
+}
+
+}  // namespace
+
+Result<std::string> normalizeHexColor(std::string_view value) {
+  const std::string_view trimmed = text::Trim(value);
+  bool valid = trimmed.size() == 7 && trimmed[0] == '#';
+  for (std::size_t i = 1; valid && i < 7; ++i) valid = isHex(trimmed[i]);
+  if (!valid) return Fail(fmt::format("invalid color {}: expected #RRGGBB", text::Quote(value)));
+  std::string out(trimmed);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+Result<std::string> validateBlockHighlightColorName(std::string_view name) {
+  const std::string_view trimmed = text::Trim(name);
+  if (trimmed.empty()) return Fail("color name must not be empty");
+  if (text::CodePointCount(trimmed) > kMaxColorNameLength) {
+    return Fail(fmt::format("color name exceeds {} characters", kMaxColorNameLength));
+  }
+  return std::string(trimmed);
+}
+
+Result<void> Store::seedDefaultBlockHighlightColors() {
+  auto count = queryInt(db(), "SELECT COUNT(*) FROM block_highlight_colors");
+  if (!count) return Wrap("count block_highlight_colors", count.error());
+  if (count->value_or(0) > 0) return {};
+  const std::string now = NowTimestamp();
+  for (const DefaultColor& d : kDefaultBlockHighlightColors) {
+    auto background = normalizeHexColor(d.backgroundColor);
+    if (!background) return std::unexpected(background.error());
+    auto color = normalizeHexColor(d.color);
+    if (!color) return std::unexpected(color.error());
+    auto name = validateBlockHighlightColorName(d.name);
+    if (!name) return std::unexpected(name.error());
+    const BlockHighlightColor row{std::string(d.id), *name, *background, *color, d.sortOrder};
+    auto inserted = db().Write([&](sqlite::Connection& conn) { return insertColor(conn, row, now); });
+    if (!inserted) return Wrap(fmt::format("seed block highlight color {}", d.id), inserted.error());
+  }
+  return {};
+}
+
+Result<std::vector<BlockHighlightColor>> Store::ListBlockHighlightColors() {
+  auto conn = db().Acquire();
+  if (!conn) return Wrap("list block highlight colors", conn.error());
+  auto stmt = (*conn)->Prepare(
+      "SELECT id, name, background_color, color, sort_order\n"
+      "FROM block_highlight_colors\n"
+      "ORDER BY sort_order ASC, created_at ASC");
+  if (!stmt) return Wrap("list block highlight colors", stmt.error());
+  std::vector<BlockHighlightColor> colors;
+  for (;;) {
+    auto row = stmt->Step();
+    if (!row) return Wrap("iterate block highlight colors", row.error());
+    if (!*row) break;
+    colors.push_back({std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(1)),
+                      std::string(stmt->ColumnText(2)), std::string(stmt->ColumnText(3)), stmt->ColumnInt(4)});
+  }
+  return colors;
+}
+
+Result<BlockHighlightColor> Store::CreateBlockHighlightColor(const BlockHighlightColorInput& input) {
+  auto name = validateBlockHighlightColorName(input.name);
+  if (!name) return std::unexpected(name.error());
+  auto background = normalizeHexColor(input.backgroundColor);
+  if (!background) return std::unexpected(background.error());
+  auto color = normalizeHexColor(input.color);
+  if (!color) return std::unexpected(color.error());
+  std::string id(text::Trim(input.id));
+  if (id.empty()) id = NewUuid();
+
+  auto max = queryInt(db(), "SELECT MAX(sort_order) FROM block_highlight_colors");
+  if (!max) return Wrap("max sort_order", max.error());
+  const std::int64_t sortOrder = max->has_value() ? **max + 1 : 0;
+  const std::string now = NowTimestamp();
+  BlockHighlightColor created{std::move(id), std::move(*name), std::move(*background), std::move(*color), sortOrder};
+  auto inserted = db().Write([&](sqlite::Connection& conn) { return insertColor(conn, created, now); });
+  if (!inserted) return Wrap("create block highlight color", inserted.error());
+  return created;
+}
+
+Result<BlockHighlightColor> Store::UpdateBlockHighlightColor(const BlockHighlightColor& input) {
+  std::string id(text::Trim(input.id));
+  if (id.empty()) return Fail("color id is required");
+  auto name = validateBlockHighlightColorName(input.name);
+  if (!name) return std::unexpected(name.error());
+  auto background = normalizeHexColor(input.backgroundColor);
+  if (!background) return std::unexpected(background.error());
+  auto color = normalizeHexColor(input.color);
+  if (!color) return std::unexpected(color.error());
+
+  auto changed = change(db(), "UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?",
+                        {*name, *background, *color, id});
+  if (!changed) return Wrap("update block highlight color", changed.error());
+  if (*changed == 0) return Fail("block highlight color not found");
+
+  auto sortOrder = queryInt(db(), "SELECT sort_order FROM block_highlight_colors WHERE id = ?", id, true);
+  if (!sortOrder) return Wrap("read sort_order", sortOrder.error());
+  return BlockHighlightColor{std::move(id), std::move(*name), std::move(*background), std::move(*color),
+                             sortOrder->value_or(0)};
+}
+
+Result<void> Store::DeleteBlockHighlightColor(std::string_view rawId) {
+  const std::string_view id = text::Trim(rawId);
+  if (id.empty()) return Fail("color id is required");
+  auto changed = change(db(), "DELETE FROM block_highlight_colors WHERE id = ?", {id});
+  if (!changed) return Wrap("delete block highlight color", changed.error());
+  if (*changed == 0) return Fail("block highlight color not found");
+  return {};
+}
+
+Result<void> Store::ResetBlockHighlightColors() {
+  auto cleared = change(db(), "DELETE FROM block_highlight_colors", {});
+  if (!cleared) return Wrap("clear block highlight colors", cleared.error());
+  return seedDefaultBlockHighlightColors();
+}
+
+}  // namespace quillmere::notes
