@@ -93,7 +93,7 @@ Result<void> migrateBlockHighlightColors(Store& store) {
 
 Result<void> migrateWelcomeContent(Store& store) {
   if (auto ran = exec(store, kWelcomeContentSchema); !ran) return Wrap("migrate welcome_content", ran.error());
-  return {};
+  return store.seedDefaultWelcomeContent();
 }
 
 Result<void> migrate(Store& store) {

@@ -72,6 +72,10 @@ class Store {
   Result<std::string> NoteImageDataURL(std::string_view noteId, std::string_view assetId);
   std::string assetsRoot() const;
 
+  // Welcome texts (welcome_content.cpp).
+  // Fills an empty welcome table with the built-in rows.
+  Result<void> seedDefaultWelcomeContent();
+
  private:
   std::unique_ptr<sqlite::Pool> db_;
   const std::string dataDir_;

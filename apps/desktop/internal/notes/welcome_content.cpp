@@ -1,0 +1,53 @@
+#include "welcome_content.hpp"
+
+#include <fmt/format.h>
+
+#include "store.hpp"
+
+namespace quillmere::notes {
+namespace {
+
+// The built-in texts, in the order they are inserted; stored byte for byte.
+const WelcomeContent kDefaultWelcomeContent[] = {
+    {"en", "Welcome", "Welcome to quillmere.", "quillmere is your personal digital notebook on Mac: one chronological journal for meetings and everyday thoughts. Notes stay on your computer, save automatically, and are easy to find again with search.", "Next you can choose language and paragraph colors. You can change everything later in Settings."},
+    {"hu", "Üdvözlünk", "Üdvözöl a quillmere.", "A quillmere a személyes digitális füzeted macOS-en: egy időrendi jegyzetfüzet megbeszélésekhez és mindennapi gondolatokhoz. A jegyzetek a gépeden maradnak, automatikusan mentődnek, és kereséssel bármikor visszakereshetők.", "A következő lépésekben nyelvet és bekezdés színeket állíthatsz be. Mindezt később a Beállításokban is módosíthatod."},
+    {"es", "Bienvenida", "Te damos la bienvenida a quillmere.", "quillmere es tu cuaderno digital personal en Mac: un solo diario cronológico para reuniones y pensamientos del día a día. Las notas permanecen en tu equipo, se guardan solas y las encuentras de nuevo con la búsqueda.", "A continuación puedes elegir idioma y colores de párrafo. Todo se puede cambiar después en Ajustes."},
+    {"fr", "Bienvenue", "Bienvenue dans quillmere.", "quillmere est votre carnet numérique personnel sur Mac : un seul journal chronologique pour les réunions et les pensées du quotidien. Les notes restent sur votre Mac, s'enregistrent automatiquement et se retrouvent facilement avec la recherche.", "Ensuite, choisissez la langue et les couleurs de paragraphe. Vous pourrez tout modifier plus tard dans Réglages."},
+};
+
+}  // namespace
+
+const std::vector<WelcomeContent>& defaultWelcomeContent() {
+  static const std::vector<WelcomeContent> rows(std::begin(kDefaultWelcomeContent), std::end(kDefaultWelcomeContent));
+  return rows;
+}
+
+Result<void> Store::seedDefaultWelcomeContent() {
+  std::int64_t count = 0;
+  {
+    auto conn = db().Acquire();
+    if (!conn) return Wrap("count welcome_content", conn.error());
+    auto stmt = (*conn)->Prepare("SELECT COUNT(*) FROM welcome_content");
+    if (!stmt) return Wrap("count welcome_content", stmt.error());
+    auto row = stmt->Step();
+    if (!row) return Wrap("count welcome_content", row.error());
+    count = stmt->ColumnInt(0);
+  }
+  if (count > 0) return {};
+  for (const WelcomeContent& w : kDefaultWelcomeContent) {
+    auto inserted = db().Write([&](sqlite::Connection& conn) -> Result<void> {
+      auto stmt =
+          conn.Prepare("INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)");
+      if (!stmt) return std::unexpected(stmt.error());
+      for (auto bound : {stmt->Bind(1, w.locale), stmt->Bind(2, w.title), stmt->Bind(3, w.lead),
+                         stmt->Bind(4, w.body), stmt->Bind(5, w.nextHint)}) {
+        if (!bound) return bound;
+      }
+      return stmt->Run();
+    });
+    if (!inserted) return Wrap(fmt::format("insert welcome_content {}", w.locale), inserted.error());
+  }
+  return {};
+}
+
+}  // namespace quillmere::notes
