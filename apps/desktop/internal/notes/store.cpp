@@ -173,8 +173,8 @@ Result<Note> Store::Get(std::string_view id) const {
   {
     auto conn = db().Acquire();
     if (!conn) return Wrap("select note", conn.error());
-    auto stmt =
-        (*conn)->Prepare("SELECT id, note_date, created_at, updated_at, title, body, is_pinned FROM notes WHERE id = ?");
+    auto stmt = (*conn)->Prepare(
+        "SELECT id, note_date, created_at, updated_at, title, body, is_pinned FROM notes WHERE id = ?");
     if (!stmt) return Wrap("select note", stmt.error());
     if (auto bound = stmt->BindAll(id); !bound) return Wrap("select note", bound.error());
     auto row = stmt->Step();
@@ -195,8 +195,9 @@ Result<Note> Store::Get(std::string_view id) const {
 }
 
 Result<void> Store::SaveBody(std::string_view id, std::string_view body) {
-  return changeNote(*this, "update note body", "UPDATE notes SET body = ?, updated_at = ? WHERE id = ? AND deleted_at = ''",
-                    body, NowTimestamp(), id);
+  return changeNote(*this, "update note body",
+                    "UPDATE notes SET body = ?, updated_at = ? WHERE id = ? AND deleted_at = ''", body,
+                    NowTimestamp(), id);
 }
 
 Result<void> Store::SaveTitle(std::string_view id, std::string_view title) {
