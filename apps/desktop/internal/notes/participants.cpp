@@ -80,9 +80,10 @@ Result<ParticipantsByNote> participantsByNoteIDs(const Store& store, std::span<c
 
   auto conn = store.db().Acquire();
   if (!conn) return Wrap("participants by note ids", conn.error());
+  const std::size_t perStatement = std::max<std::size_t>(idsPerStatement, 1);
   const std::span<const std::string* const> all(distinct);
-  for (std::size_t start = 0; start < all.size(); start += idsPerStatement) {
-    const auto piece = all.subspan(start, std::min(idsPerStatement, all.size() - start));
+  for (std::size_t start = 0; start < all.size(); start += perStatement) {
+    const auto piece = all.subspan(start, std::min(perStatement, all.size() - start));
     if (auto read = readParticipants(**conn, piece, byNote); !read) return std::unexpected(read.error());
   }
   return byNote;
