@@ -71,6 +71,72 @@ void App::scheduleApplicationQuit() {
 
 void App::NotifySaveFlushDone() { flushGate_.Signal(); }
 
+Result<notes::Note> App::CreateNote() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->Create();
+}
+
+Result<notes::Note> App::GetNote(std::string_view id) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->Get(id);
+}
+
+Result<notes::NavCounts> App::GetNavCounts() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->NavCounts();
+}
+
+Result<void> App::SaveNoteBody(std::string_view id, std::string_view body) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->SaveBody(id, body);
+}
+
+Result<void> App::SaveNoteTitle(std::string_view id, std::string_view title) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->SaveTitle(id, title);
+}
+
+Result<void> App::SaveNoteDate(std::string_view id, std::string_view date) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->SaveDate(id, date);
+}
+
+Result<notes::Note> App::SetNotePinned(std::string_view id, bool pinned) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->SetPinned(id, pinned);
+}
+
+Result<void> App::TrashNote(std::string_view id) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->MoveToTrash(id);
+}
+
+Result<notes::Note> App::RestoreNote(std::string_view id) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->RestoreFromTrash(id);
+}
+
+Result<std::vector<std::string>> App::ListParticipantNames() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->ListParticipantNames();
+}
+
+Result<void> App::SetNoteParticipants(std::string_view id, const std::vector<std::string>& names) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->SetNoteParticipants(id, names);
+}
+
 Result<notes::StorageInfo> App::GetStorageInfo() { return notes::BuildStorageInfo(); }
 
 Result<notes::StorageInfo> App::SetDataDirectory(std::string_view path) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/app/save_flush.hpp"
 #include "internal/base/error.hpp"
@@ -56,7 +57,19 @@ class App {
   // The stored shell context, or "application context is not ready".
   Result<shell::Context*> requireContext() const;
 
-  // Bound methods.
+  // Bound methods. The store-backed ones take the open store first.
+  Result<notes::Note> CreateNote();
+  Result<notes::Note> GetNote(std::string_view id);
+  Result<notes::NavCounts> GetNavCounts();
+  Result<void> SaveNoteBody(std::string_view id, std::string_view body);
+  Result<void> SaveNoteTitle(std::string_view id, std::string_view title);
+  Result<void> SaveNoteDate(std::string_view id, std::string_view date);
+  Result<notes::Note> SetNotePinned(std::string_view id, bool pinned);
+  Result<void> TrashNote(std::string_view id);
+  Result<notes::Note> RestoreNote(std::string_view id);
+  Result<std::vector<std::string>> ListParticipantNames();
+  Result<void> SetNoteParticipants(std::string_view id, const std::vector<std::string>& names);
+
   Result<notes::StorageInfo> GetStorageInfo();
   Result<notes::StorageInfo> SetDataDirectory(std::string_view path);
   Result<notes::StorageInfo> ClearDataDirectory();

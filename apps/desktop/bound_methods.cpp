@@ -86,6 +86,40 @@ std::string encode(const notes::StorageInfo& info) {
   return out;
 }
 
+std::string encode(const notes::Note& note) {
+  std::string out;
+  json::Writer w(out);
+  w.BeginObject()
+      .Key("id").String(note.id)
+      .Key("title").String(note.title)
+      .Key("noteDate").String(note.noteDate)
+      .Key("createdAt").String(note.createdAt)
+      .Key("updatedAt").String(note.updatedAt)
+      .Key("body").String(note.body)
+      .Key("isPinned").Bool(note.isPinned)
+      .Key("participants").StringArray(note.participants)
+      .EndObject();
+  return out;
+}
+
+std::string encode(const notes::NavCounts& counts) {
+  std::string out;
+  json::Writer w(out);
+  w.BeginObject()
+      .Key("notes").Int(counts.notes)
+      .Key("pinned").Int(counts.pinned)
+      .Key("trash").Int(counts.trash)
+      .EndObject();
+  return out;
+}
+
+// A list of texts; empty is [], never null.
+std::string encode(const std::vector<std::string>& texts) {
+  std::string out;
+  json::Writer(out).StringArray(texts);
+  return out;
+}
+
 std::string encode(std::string_view text) {
   std::string out;
   json::AppendString(out, text);
@@ -152,6 +186,67 @@ Result<void> readColor(const Args& args, notes::BlockHighlightColor& color) {
 
 const std::vector<Method>& table() {
   static const std::vector<Method> methods = {
+      {"CreateNote", 0, [](App& app, const Args&) { return reply(app.CreateNote()); }},
+      {"GetNote", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         return reply(app.GetNote(*id));
+       }},
+      {"GetNavCounts", 0, [](App& app, const Args&) { return reply(app.GetNavCounts()); }},
+      {"SaveNoteBody", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         auto body = args.Text(1);
+         if (!body) return std::unexpected(body.error());
+         return reply(app.SaveNoteBody(*id, *body));
+       }},
+      {"SaveNoteTitle", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         auto title = args.Text(1);
+         if (!title) return std::unexpected(title.error());
+         return reply(app.SaveNoteTitle(*id, *title));
+       }},
+      {"SaveNoteDate", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         auto date = args.Text(1);
+         if (!date) return std::unexpected(date.error());
+         return reply(app.SaveNoteDate(*id, *date));
+       }},
+      {"SetNotePinned", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         auto pinned = args.Flag(1);
+         if (!pinned) return std::unexpected(pinned.error());
+         return reply(app.SetNotePinned(*id, *pinned));
+       }},
+      {"TrashNote", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         return reply(app.TrashNote(*id));
+       }},
+      {"RestoreNote", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         return reply(app.RestoreNote(*id));
+       }},
+      {"ListParticipantNames", 0, [](App& app, const Args&) { return reply(app.ListParticipantNames()); }},
+      {"SetNoteParticipants", 2,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto id = args.Text(0);
+         if (!id) return std::unexpected(id.error());
+         auto names = args.Texts(1);
+         if (!names) return std::unexpected(names.error());
+         return reply(app.SetNoteParticipants(*id, *names));
+       }},
       {"GetStorageInfo", 0, [](App& app, const Args&) { return reply(app.GetStorageInfo()); }},
       {"PickDataDirectory", 0, [](App& app, const Args&) { return reply(app.PickDataDirectory()); }},
       {"SetDataDirectory", 1,

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <regex>
 
 #include "testing/temp_dir.hpp"
 
@@ -171,14 +173,96 @@ TEST(DriverTest, PaletteRecordsCrossAsObjects) {
   EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "DeleteBlockHighlightColor", "args": ["c"]})"));
 }
 
-TEST(DriverTest, StoreBackedMethodsFailWithoutAStore) {
+// The JSON of a note whose three timestamps are not known in advance.
+std::string noteJson(const std::string& id, const std::string& title, const std::string& noteDate,
+                     const std::string& body, bool pinned, const std::string& participants) {
+  return R"({"id":")" + id + R"(","title":)" + title + R"(,"noteDate":)" + noteDate +
+         R"(,"createdAt":"TS","updatedAt":"TS","body":)" + body + R"(,"isPinned":)" + (pinned ? "true" : "false") +
+         R"(,"participants":)" + participants + "}";
+}
+
+// The answer with the creation and change times replaced by TS, and so the
+// note date when it is one of them.
+std::string masked(const std::string& answer) {
+  static const std::regex created(R"re("createdAt":("[^"]*"))re");
+  std::smatch m;
+  if (!std::regex_search(answer, m, created)) return answer;
+  std::string out = answer;
+  const std::string createdAt = m[1];
+  for (std::size_t pos; (pos = out.find(createdAt)) != std::string::npos;) {
+    out.replace(pos, createdAt.size(), "\"TS\"");
+  }
+  static const std::regex updated(R"re("updatedAt":"[^"]*")re");
+  return std::regex_replace(out, updated, R"("updatedAt":"TS")");
+}
+
+TEST(DriverTest, NoteMethodsRoundTrip) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":[]})", driver.Call(R"({"method": "ListParticipantNames", "args": []})"));
+  EXPECT_EQ(R"({"result":{"notes":0,"pinned":0,"trash":0}})",
+            driver.Call(R"({"method": "GetNavCounts", "args": []})"));
+
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(created, m, std::regex(R"re("id":"([0-9a-f-]{36})")re"))) << created;
+  const std::string id = m[1];
+  EXPECT_EQ(R"({"result":)" + noteJson(id, R"("")", R"("TS")", R"("")", false, "[]") + "}", masked(created));
+
+  const std::string idArg = "\"" + id + "\"";
+  auto call = [&](const std::string& method, const std::string& args) {
+    return driver.Call(R"({"method": ")" + method + R"(", "args": [)" + args + "]}");
+  };
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", idArg + R"(, " Hi <b> ")"));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", idArg + R"(, "{\"root\":{}}")"));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteDate", idArg + R"(, "2024-05-01T10:30:00+02:00")"));
+  EXPECT_EQ(R"({"result":null})", call("SetNoteParticipants", idArg + R"(, [" Anna ", "anna", "", "Bob"])"));
+  const std::string stored = noteJson(id, R"(" Hi \u003cb\u003e ")", R"("2024-05-01T08:30:00Z")",
+                                      R"("{\"root\":{}}")", false, R"(["Anna","Bob"])");
+  EXPECT_EQ(R"({"result":)" + stored + "}", masked(call("GetNote", idArg)));
+
+  const std::string pinned = noteJson(id, R"(" Hi \u003cb\u003e ")", R"("2024-05-01T08:30:00Z")",
+                                      R"("{\"root\":{}}")", true, R"(["Anna","Bob"])");
+  EXPECT_EQ(R"({"result":)" + pinned + "}", masked(call("SetNotePinned", idArg + ", true")));
+  EXPECT_EQ(R"({"result":{"notes":1,"pinned":1,"trash":0}})", call("GetNavCounts", ""));
+
+  EXPECT_EQ(R"({"result":null})", call("TrashNote", idArg));
+  EXPECT_EQ(R"({"result":{"notes":0,"pinned":0,"trash":1}})", call("GetNavCounts", ""));
+  EXPECT_EQ(R"({"error":"note not found"})", call("SaveNoteTitle", idArg + R"(, "x")"));
+  EXPECT_EQ(R"({"error":"note not found"})", call("TrashNote", idArg));
+  EXPECT_EQ(R"({"result":)" + stored + "}", masked(call("RestoreNote", idArg)));
+  EXPECT_EQ(R"({"error":"note not found"})", call("RestoreNote", idArg));
+
+  EXPECT_EQ(R"({"error":"invalid note date \"2023-02-29T10:00\""})",
+            call("SaveNoteDate", idArg + R"(, " 2023-02-29T10:00 ")"));
+  EXPECT_EQ(R"({"error":"note date is empty"})", call("SaveNoteDate", idArg + R"(, "  ")"));
+  EXPECT_EQ(R"({"error":"note not found"})", call("GetNote", R"("nope")"));
+  EXPECT_EQ(R"({"error":"SetNotePinned: argument 2: cannot read string as boolean"})",
+            call("SetNotePinned", idArg + R"(, "yes")"));
+
+  // A null list clears the participants; the names stay listed.
+  EXPECT_EQ(R"({"result":null})", call("SetNoteParticipants", idArg + ", null"));
+  EXPECT_NE(std::string::npos, call("GetNote", idArg).find(R"("participants":[]})"));
+  EXPECT_EQ(R"({"result":["Anna","Bob"]})", call("ListParticipantNames", ""));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {
   testing::TempDir home;
   const std::string def = home.path() + "/.config/quillmere";
-  ASSERT_EQ(0, system(("mkdir -p '" + def + "' && head -c 2048 /dev/zero | tr '\\0' x > '" + def + "/notes.db'").c_str()));
+  std::filesystem::create_directories(def);
+  testing::WriteFile(def + "/notes.db", std::string(2048, 'x'));
   Driver driver(home.path());
-  for (std::string request : {R"({"method": "ListBlockHighlightColors", "args": []})",
-                              R"({"method": "SaveNoteImage", "args": ["n", "!!", "image/png"]})",
-                              R"({"method": "GetNoteImageDataURL", "args": ["n", "a"]})"}) {
+  for (const std::string request : {
+           R"({"method": "CreateNote", "args": []})",
+           R"({"method": "GetNavCounts", "args": []})",
+           R"({"method": "SaveNoteDate", "args": ["id", "not even a date"]})",
+           R"({"method": "SetNoteParticipants", "args": ["id", ["Anna"]]})",
+           R"({"method": "ListParticipantNames", "args": []})",
+           R"({"method": "ListBlockHighlightColors", "args": []})",
+           R"({"method": "SaveNoteImage", "args": ["n", "!!", "image/png"]})",
+           R"({"method": "GetNoteImageDataURL", "args": ["n", "a"]})",
+       }) {
     EXPECT_EQ(R"({"error":"notes database is not available"})", driver.Call(request)) << request;
   }
   EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "NotifySaveFlushDone", "args": []})"));

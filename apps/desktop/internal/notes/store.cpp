@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "../base/clock.hpp"
 #include "../base/path.hpp"
+#include "../base/uuid.hpp"
+#include "dates.hpp"
+#include "participants.hpp"
 #include "settings.hpp"
 
 namespace quillmere::notes {
@@ -119,7 +123,142 @@ Result<void> migrate(Store& store) {
   return migrateWelcomeContent(store);
 }
 
+// Runs one UPDATE of a single note under the writer lock. The statement's
+// own failure is worded as step; a statement that changed no row means the
+// note is missing or in the wrong state for this change.
+template <typename... Values>
+Result<void> changeNote(Store& store, std::string_view step, std::string_view sql, const Values&... values) {
+  return store.db().Write([&](sqlite::Connection& conn) -> Result<void> {
+    auto stmt = conn.Prepare(sql);
+    if (!stmt) return Wrap(step, stmt.error());
+    if (auto bound = stmt->BindAll(values...); !bound) return Wrap(step, bound.error());
+    if (auto ran = stmt->Run(); !ran) return Wrap(step, ran.error());
+    if (conn.Changes() == 0) return Fail("note not found");
+    return {};
+  });
+}
+
+Result<std::int64_t> count(const Store& store, std::string_view step, std::string_view sql) {
+  auto conn = store.db().Acquire();
+  if (!conn) return Wrap(step, conn.error());
+  auto stmt = (*conn)->Prepare(sql);
+  if (!stmt) return Wrap(step, stmt.error());
+  auto row = stmt->Step();
+  if (!row) return Wrap(step, row.error());
+  return *row ? stmt->ColumnInt(0) : 0;
+}
+
 }  // namespace
+
+Result<Note> Store::Create() {
+  const std::string now = NowTimestamp();
+  Note note;
+  note.id = NewUuid();
+  auto inserted = db().Write([&](sqlite::Connection& conn) -> Result<void> {
+    auto stmt = conn.Prepare(
+        "INSERT INTO notes (id, created_at, updated_at, note_date, title, body) VALUES (?, ?, ?, ?, '', '')");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto bound = stmt->BindAll(note.id, now, now, now); !bound) return bound;
+    return stmt->Run();
+  });
+  if (!inserted) return Wrap("insert note", inserted.error());
+  note.noteDate = now;
+  note.createdAt = now;
+  note.updatedAt = now;
+  return note;
+}
+
+Result<Note> Store::Get(std::string_view id) const {
+  Note note;
+  {
+    auto conn = db().Acquire();
+    if (!conn) return Wrap("select note", conn.error());
+    auto stmt = (*conn)->Prepare(
+        "SELECT id, note_date, created_at, updated_at, title, body, is_pinned FROM notes WHERE id = ?");
+    if (!stmt) return Wrap("select note", stmt.error());
+    if (auto bound = stmt->BindAll(id); !bound) return Wrap("select note", bound.error());
+    auto row = stmt->Step();
+    if (!row) return Wrap("select note", row.error());
+    if (!*row) return Fail("note not found");
+    note.id = stmt->ColumnText(0);
+    note.createdAt = stmt->ColumnText(2);
+    note.noteDate = effectiveNoteDate(stmt->ColumnText(1), note.createdAt);
+    note.updatedAt = stmt->ColumnText(3);
+    note.title = stmt->ColumnText(4);
+    note.body = stmt->ColumnText(5);
+    note.isPinned = stmt->ColumnInt(6) != 0;
+  }
+  auto participants = participantsForNote(*this, id);
+  if (!participants) return std::unexpected(participants.error());
+  note.participants = std::move(*participants);
+  return note;
+}
+
+Result<void> Store::SaveBody(std::string_view id, std::string_view body) {
+  return changeNote(*this, "update note body",
+                    "UPDATE notes SET body = ?, updated_at = ? WHERE id = ? AND deleted_at = ''", body,
+                    NowTimestamp(), id);
+}
+
+Result<void> Store::SaveTitle(std::string_view id, std::string_view title) {
+  return changeNote(*this, "update note title",
+                    "UPDATE notes SET title = ?, updated_at = ? WHERE id = ? AND deleted_at = ''", title,
+                    NowTimestamp(), id);
+}
+
+Result<void> Store::SaveDate(std::string_view id, std::string_view date) {
+  auto parsed = parseNoteDate(date);
+  if (!parsed) return std::unexpected(parsed.error());
+  return changeNote(*this, "update note date",
+                    "UPDATE notes SET note_date = ?, updated_at = ? WHERE id = ? AND deleted_at = ''",
+                    formatNoteDate(*parsed), NowTimestamp(), id);
+}
+
+Result<Note> Store::SetPinned(std::string_view id, bool pinned) {
+  if (auto changed = changeNote(*this, "update pin",
+                                "UPDATE notes SET is_pinned = ?, updated_at = ? WHERE id = ? AND deleted_at = ''",
+                                std::int64_t{pinned ? 1 : 0}, NowTimestamp(), id);
+      !changed) {
+    return std::unexpected(changed.error());
+  }
+  return Get(id);
+}
+
+Result<void> Store::MoveToTrash(std::string_view id) {
+  const std::string now = NowTimestamp();
+  return changeNote(*this, "move note to trash",
+                    "UPDATE notes SET deleted_at = ?, is_pinned = 0, updated_at = ? WHERE id = ? AND deleted_at = ''",
+                    now, now, id);
+}
+
+Result<Note> Store::RestoreFromTrash(std::string_view id) {
+  if (auto changed = changeNote(*this, "restore note",
+                                "UPDATE notes SET deleted_at = '', updated_at = ? WHERE id = ? AND deleted_at != ''",
+                                NowTimestamp(), id);
+      !changed) {
+    return std::unexpected(changed.error());
+  }
+  return Get(id);
+}
+
+Result<notes::NavCounts> Store::NavCounts() const {
+  notes::NavCounts counts;
+  const struct {
+    std::int64_t* target;
+    std::string_view step;
+    std::string_view sql;
+  } queries[] = {
+      {&counts.notes, "count notes", "SELECT COUNT(*) FROM notes WHERE deleted_at = ''"},
+      {&counts.pinned, "count pinned", "SELECT COUNT(*) FROM notes WHERE deleted_at = '' AND is_pinned = 1"},
+      {&counts.trash, "count trash", "SELECT COUNT(*) FROM notes WHERE deleted_at != ''"},
+  };
+  for (const auto& q : queries) {
+    auto n = count(*this, q.step, q.sql);
+    if (!n) return std::unexpected(n.error());
+    *q.target = *n;
+  }
+  return counts;
+}
 
 Result<std::shared_ptr<Store>> Store::Open() {
   auto resolved = ResolveDataDirectory();

@@ -31,6 +31,32 @@ struct BlockHighlightColorInput {
   std::string color;
 };
 
+// One note as the page sees it.
+struct Note {
+  std::string id;
+  std::string title;      // as written, untrimmed
+  std::string noteDate;   // the effective note date
+  std::string createdAt;
+  std::string updatedAt;
+  std::string body;       // the body document as JSON text; empty when never edited
+  bool isPinned = false;
+  std::vector<std::string> participants;  // NOCASE order; empty when none
+
+  bool operator==(const Note&) const = default;
+};
+
+// The counts of the side navigation.
+struct NavCounts {
+  std::int64_t notes = 0;   // not in the trash, pinned ones included
+  std::int64_t pinned = 0;  // pinned and not in the trash
+  std::int64_t trash = 0;
+
+  bool operator==(const NavCounts&) const = default;
+};
+
+// Every operation may run on any thread at the same time as the others.
+// Writes go through the pool's writer lock, so writes of this process wait
+// for each other instead of failing with SQLITE_BUSY.
 class Store {
  public:
   Store(std::unique_ptr<sqlite::Pool> db, std::string dataDir) : db_(std::move(db)), dataDir_(std::move(dataDir)) {}
@@ -75,6 +101,35 @@ class Store {
   // Welcome texts (welcome_content.cpp).
   // Fills an empty welcome table with the built-in rows.
   Result<void> seedDefaultWelcomeContent();
+
+  // Notes. Ids are used exactly as passed. Every change of one note fails
+  // with "note not found" when the id names no note or the note is in the
+  // trash; RestoreFromTrash fails so when the note is not in the trash.
+
+  // Adds an empty, unpinned note dated now.
+  [[nodiscard]] Result<Note> Create();
+  // The note with its participants, also when it is in the trash.
+  [[nodiscard]] Result<Note> Get(std::string_view id) const;
+  [[nodiscard]] Result<void> SaveBody(std::string_view id, std::string_view body);
+  [[nodiscard]] Result<void> SaveTitle(std::string_view id, std::string_view title);
+  // Stores the date in UTC, whatever form parseNoteDate read it in.
+  [[nodiscard]] Result<void> SaveDate(std::string_view id, std::string_view date);
+  // Returns the note as read after the change.
+  [[nodiscard]] Result<Note> SetPinned(std::string_view id, bool pinned);
+  // Also unpins the note.
+  [[nodiscard]] Result<void> MoveToTrash(std::string_view id);
+  // Returns the note, active and unpinned, as read after the change.
+  [[nodiscard]] Result<Note> RestoreFromTrash(std::string_view id);
+  // Three counts read one after the other, not as one snapshot.
+  [[nodiscard]] Result<notes::NavCounts> NavCounts() const;
+
+  // Participants (participants.cpp).
+
+  // Every participant name ever stored, in NOCASE order.
+  [[nodiscard]] Result<std::vector<std::string>> ListParticipantNames() const;
+  // Replaces the note's participants by the cleaned names in one
+  // transaction: on any failure nothing changes.
+  [[nodiscard]] Result<void> SetNoteParticipants(std::string_view id, const std::vector<std::string>& names);
 
  private:
   std::unique_ptr<sqlite::Pool> db_;

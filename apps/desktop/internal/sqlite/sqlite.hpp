@@ -40,6 +40,15 @@ class Statement {
 
   Result<void> Bind(int index, std::string_view value);
   Result<void> Bind(int index, std::int64_t value);
+  // Binds the values to parameters 1, 2, ... in order; stops at the first
+  // failure.
+  template <typename... Values>
+  Result<void> BindAll(const Values&... values) {
+    int index = 0;
+    Result<void> bound;
+    ((bound = bound ? Bind(++index, values) : bound), ...);
+    return bound;
+  }
 
   // Steps once: true when a row is ready, false when the statement is done.
   [[nodiscard]] Result<bool> Step();
