@@ -45,8 +45,9 @@ std::string FormatTimestamp(TimePoint t) {
   unsigned month;
   unsigned day;
   CivilFromDays(days, year, month, day);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, secs / 3600,
-                                (secs / 60) % 60, secs % 60);
+  // A year before 1 keeps four digits after its sign.
+  std::string out = fmt::format("{}{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year < 0 ? "-" : "", year < 0 ? -year : year,
+                                month, day, secs / 3600, (secs / 60) % 60, secs % 60);
   if (t.nanos != 0) {
     std::string frac = fmt::format("{:09}", t.nanos);
     while (frac.back() == '0') frac.pop_back();

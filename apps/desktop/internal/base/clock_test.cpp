@@ -22,6 +22,7 @@ TEST(TimestampTest, FormatsUtcWithTrimmedFraction) {
       {{1700000000, 999999999}, "2023-11-14T22:13:20.999999999Z"},
       {{951782400, 0}, "2000-02-29T00:00:00Z"},
       {{-1, 0}, "1969-12-31T23:59:59Z"},
+      {{-62167221000, 0}, "-0001-12-31T23:30:00Z"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, FormatTimestamp(c.t)) << c.t.seconds << "." << c.t.nanos;
 }

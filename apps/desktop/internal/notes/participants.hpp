@@ -22,7 +22,7 @@ namespace quillmere::notes {
 using ParticipantsByNote = std::unordered_map<std::string, std::vector<std::string>>;
 
 // The most parameters that one statement may carry.
-inline constexpr std::size_t kMaxStatementParameters = 32766;
+inline constexpr std::size_t kMaxStatementParameters = sqlite::kMaxParameters;
 
 // The names of one note in NOCASE order; empty when it has none.
 [[nodiscard]] Result<std::vector<std::string>> participantsForNote(const Store& store, std::string_view noteID);

@@ -63,6 +63,8 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
   ConnectionHandle db(raw);  // a failed open still hands out a handle to close
   if (rc != SQLITE_OK) return std::unexpected(SqliteError(db.get(), rc));
   sqlite3_extended_result_codes(db.get(), 1);
+  // Callers split longer parameter lists; keep every build to the same limit.
+  sqlite3_limit(db.get(), SQLITE_LIMIT_VARIABLE_NUMBER, kMaxParameters);
   std::unique_ptr<Connection> conn(new Connection(std::move(db)));
   if (auto wal = conn->Exec("PRAGMA journal_mode(WAL)"); !wal) return std::unexpected(wal.error());
   return conn;

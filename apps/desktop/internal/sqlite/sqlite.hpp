@@ -19,6 +19,9 @@
 
 namespace quillmere::sqlite {
 
+// The most parameters one statement takes.
+inline constexpr int kMaxParameters = 32766;
+
 // The text of a failed call on db with result code rc: SQLite's description
 // of the code, then ": " and the connection's message when that differs,
 // then the extended code in parentheses, and " (SQLITE_BUSY)" for the busy

@@ -112,6 +112,14 @@ TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(0, stmt->ColumnInt(0));
 }
 
+TEST_F(SqliteTest, StatementsTakeAtMost32766Parameters) {
+  auto conn = pool.Acquire();
+  ASSERT_TRUE(conn);
+  EXPECT_TRUE((*conn)->Prepare("SELECT ?32766"));
+  EXPECT_EQ("SQL logic error: variable number must be between ?1 and ?32766 (1)",
+            ErrorText((*conn)->Prepare("SELECT ?32767")));
+}
+
 TEST_F(SqliteTest, ClosedPoolRefusesNewWork) {
   ASSERT_TRUE(pool.Close());
   EXPECT_EQ("sql: database is closed", ErrorText(pool.Acquire()));
