@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <optional>
 
 #include "../base/clock.hpp"
 #include "../base/text.hpp"
@@ -29,45 +28,10 @@ constexpr std::string_view kInsert =
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-Result<void> insertColor(sqlite::Connection& conn, const BlockHighlightColor& c, std::string_view createdAt) {
-  auto stmt = conn.Prepare(kInsert);
-  if (!stmt) return std::unexpected(stmt.error());
-  for (auto bound : {stmt->Bind(1, c.id), stmt->Bind(2, c.name), stmt->Bind(3, c.backgroundColor),
-                     stmt->Bind(4, c.color), stmt->Bind(5, c.sortOrder), stmt->Bind(6, createdAt)}) {
-    if (!bound) return bound;
-  }
-  return stmt->Run();
-}
-
-// Runs a statement with text parameters and returns the number of changed rows.
-Result<std::int64_t> change(sqlite::Pool& db, std::string_view sql, std::initializer_list<std::string_view> params) {
-  return db.Write([&](sqlite::Connection& conn) -> Result<std::int64_t> {
-    auto stmt = conn.Prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    int i = 1;
-    for (std::string_view p : params) {
-      if (auto bound = stmt->Bind(i++, p); !bound) return std::unexpected(bound.error());
-    }
-    if (auto ran = stmt->Run(); !ran) return std::unexpected(ran.error());
-    return conn.Changes();
-  });
-}
-
-// The one value of a single-row query, or none for SQL NULL.
-Result<std::optional<std::int64_t>> queryInt(sqlite::Pool& db, std::string_view sql, std::string_view param = {},
-                                             bool bind = false) {
-  auto conn = db.Acquire();
-  if (!conn) return std::unexpected(conn.error());
-  auto stmt = (*conn)->Prepare(sql);
-  if (!stmt) return std::unexpected(stmt.error());
-  if (bind) {
-    if (auto bound = stmt->Bind(1, param); !bound) return std::unexpected(bound.error());
-  }
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return Fail("sql: no rows in result set");
-  if (stmt->ColumnIsNull(0)) return std::optional<std::int64_t>();
-  return std::optional<std::int64_t>(stmt->ColumnInt(0));
+Result<void> insertColor(sqlite::Pool& db, const BlockHighlightColor& c, std::string_view createdAt) {
+  auto inserted = db.Change(kInsert, c.id, c.name, c.backgroundColor, c.color, c.sortOrder, createdAt);
+  if (!inserted) return std::unexpected(inserted.error());
+  return {};
 }
 
 }  // namespace
@@ -94,7 +58,7 @@ Result<std::string> validateBlockHighlightColorName(std::string_view name) {
 }
 
 Result<void> Store::seedDefaultBlockHighlightColors() {
-  auto count = queryInt(db(), "SELECT COUNT(*) FROM block_highlight_colors");
+  auto count = db().QueryInt("SELECT COUNT(*) FROM block_highlight_colors");
   if (!count) return Wrap("count block_highlight_colors", count.error());
   if (count->value_or(0) > 0) return {};
   const std::string now = NowTimestamp();
@@ -106,7 +70,7 @@ Result<void> Store::seedDefaultBlockHighlightColors() {
     auto name = validateBlockHighlightColorName(d.name);
     if (!name) return std::unexpected(name.error());
     const BlockHighlightColor row{std::string(d.id), *name, *background, *color, d.sortOrder};
-    auto inserted = db().Write([&](sqlite::Connection& conn) { return insertColor(conn, row, now); });
+    auto inserted = insertColor(db(), row, now);
     if (!inserted) return Wrap(fmt::format("seed block highlight color {}", d.id), inserted.error());
   }
   return {};
@@ -141,12 +105,12 @@ Result<BlockHighlightColor> Store::CreateBlockHighlightColor(const BlockHighligh
   std::string id(text::Trim(input.id));
   if (id.empty()) id = NewUuid();
 
-  auto max = queryInt(db(), "SELECT MAX(sort_order) FROM block_highlight_colors");
+  auto max = db().QueryInt("SELECT MAX(sort_order) FROM block_highlight_colors");
   if (!max) return Wrap("max sort_order", max.error());
   const std::int64_t sortOrder = max->has_value() ? **max + 1 : 0;
   const std::string now = NowTimestamp();
   BlockHighlightColor created{std::move(id), std::move(*name), std::move(*background), std::move(*color), sortOrder};
-  auto inserted = db().Write([&](sqlite::Connection& conn) { return insertColor(conn, created, now); });
+  auto inserted = insertColor(db(), created, now);
   if (!inserted) return Wrap("create block highlight color", inserted.error());
   return created;
 }
@@ -161,12 +125,13 @@ Result<BlockHighlightColor> Store::UpdateBlockHighlightColor(const BlockHighligh
   auto color = normalizeHexColor(input.color);
   if (!color) return std::unexpected(color.error());
 
-  auto changed = change(db(), "UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?",
-                        {*name, *background, *color, id});
+  auto changed =
+      db().Change("UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?", *name,
+                  *background, *color, id);
   if (!changed) return Wrap("update block highlight color", changed.error());
   if (*changed == 0) return Fail("block highlight color not found");
 
-  auto sortOrder = queryInt(db(), "SELECT sort_order FROM block_highlight_colors WHERE id = ?", id, true);
+  auto sortOrder = db().QueryInt("SELECT sort_order FROM block_highlight_colors WHERE id = ?", id);
   if (!sortOrder) return Wrap("read sort_order", sortOrder.error());
   return BlockHighlightColor{std::move(id), std::move(*name), std::move(*background), std::move(*color),
                              sortOrder->value_or(0)};
@@ -175,14 +140,14 @@ Result<BlockHighlightColor> Store::UpdateBlockHighlightColor(const BlockHighligh
 Result<void> Store::DeleteBlockHighlightColor(std::string_view rawId) {
   const std::string_view id = text::Trim(rawId);
   if (id.empty()) return Fail("color id is required");
-  auto changed = change(db(), "DELETE FROM block_highlight_colors WHERE id = ?", {id});
+  auto changed = db().Change("DELETE FROM block_highlight_colors WHERE id = ?", id);
   if (!changed) return Wrap("delete block highlight color", changed.error());
   if (*changed == 0) return Fail("block highlight color not found");
   return {};
 }
 
 Result<void> Store::ResetBlockHighlightColors() {
-  auto cleared = change(db(), "DELETE FROM block_highlight_colors", {});
+  auto cleared = db().Change("DELETE FROM block_highlight_colors");
   if (!cleared) return Wrap("clear block highlight colors", cleared.error());
   return seedDefaultBlockHighlightColors();
 }

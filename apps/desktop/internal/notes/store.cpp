@@ -128,24 +128,16 @@ Result<void> migrate(Store& store) {
 // note is missing or in the wrong state for this change.
 template <typename... Values>
 Result<void> changeNote(Store& store, std::string_view step, std::string_view sql, const Values&... values) {
-  return store.db().Write([&](sqlite::Connection& conn) -> Result<void> {
-    auto stmt = conn.Prepare(sql);
-    if (!stmt) return Wrap(step, stmt.error());
-    if (auto bound = stmt->BindAll(values...); !bound) return Wrap(step, bound.error());
-    if (auto ran = stmt->Run(); !ran) return Wrap(step, ran.error());
-    if (conn.Changes() == 0) return Fail("note not found");
-    return {};
-  });
+  auto changed = store.db().Change(sql, values...);
+  if (!changed) return Wrap(step, changed.error());
+  if (*changed == 0) return Fail("note not found");
+  return {};
 }
 
 Result<std::int64_t> count(const Store& store, std::string_view step, std::string_view sql) {
-  auto conn = store.db().Acquire();
-  if (!conn) return Wrap(step, conn.error());
-  auto stmt = (*conn)->Prepare(sql);
-  if (!stmt) return Wrap(step, stmt.error());
-  auto row = stmt->Step();
-  if (!row) return Wrap(step, row.error());
-  return *row ? stmt->ColumnInt(0) : 0;
+  auto n = store.db().QueryInt(sql);
+  if (!n) return Wrap(step, n.error());
+  return n->value_or(0);
 }
 
 }  // namespace
@@ -154,13 +146,9 @@ Result<Note> Store::Create() {
   const std::string now = NowTimestamp();
   Note note;
   note.id = NewUuid();
-  auto inserted = db().Write([&](sqlite::Connection& conn) -> Result<void> {
-    auto stmt = conn.Prepare(
-        "INSERT INTO notes (id, created_at, updated_at, note_date, title, body) VALUES (?, ?, ?, ?, '', '')");
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto bound = stmt->BindAll(note.id, now, now, now); !bound) return bound;
-    return stmt->Run();
-  });
+  auto inserted = db().Change(
+      "INSERT INTO notes (id, created_at, updated_at, note_date, title, body) VALUES (?, ?, ?, ?, '', '')", note.id,
+      now, now, now);
   if (!inserted) return Wrap("insert note", inserted.error());
   note.noteDate = now;
   note.createdAt = now;

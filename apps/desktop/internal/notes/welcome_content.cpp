@@ -23,28 +23,13 @@ const std::vector<WelcomeContent>& defaultWelcomeContent() {
 }
 
 Result<void> Store::seedDefaultWelcomeContent() {
-  std::int64_t count = 0;
-  {
-    auto conn = db().Acquire();
-    if (!conn) return Wrap("count welcome_content", conn.error());
-    auto stmt = (*conn)->Prepare("SELECT COUNT(*) FROM welcome_content");
-    if (!stmt) return Wrap("count welcome_content", stmt.error());
-    auto row = stmt->Step();
-    if (!row) return Wrap("count welcome_content", row.error());
-    count = stmt->ColumnInt(0);
-  }
-  if (count > 0) return {};
+  auto count = db().QueryInt("SELECT COUNT(*) FROM welcome_content");
+  if (!count) return Wrap("count welcome_content", count.error());
+  if (count->value_or(0) > 0) return {};
   for (const WelcomeContent& w : kDefaultWelcomeContent) {
-    auto inserted = db().Write([&](sqlite::Connection& conn) -> Result<void> {
-      auto stmt =
-          conn.Prepare("INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)");
-      if (!stmt) return std::unexpected(stmt.error());
-      for (auto bound : {stmt->Bind(1, w.locale), stmt->Bind(2, w.title), stmt->Bind(3, w.lead),
-                         stmt->Bind(4, w.body), stmt->Bind(5, w.nextHint)}) {
-        if (!bound) return bound;
-      }
-      return stmt->Run();
-    });
+    auto inserted = db().Change(
+        "INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)", w.locale,
+        w.title, w.lead, w.body, w.nextHint);
     if (!inserted) return Wrap(fmt::format("insert welcome_content {}", w.locale), inserted.error());
   }
   return {};

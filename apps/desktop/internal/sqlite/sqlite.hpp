@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,35 @@ class Pool {
     auto conn = Acquire();
     if (!conn) return std::unexpected(conn.error());
     return fn(**conn);
+  }
+
+  // Runs one statement with values bound in order, under the writer lock;
+  // returns the number of rows it changed.
+  template <typename... Values>
+  Result<std::int64_t> Change(std::string_view sql, const Values&... values) {
+    return Write([&](Connection& conn) -> Result<std::int64_t> {
+      auto stmt = conn.Prepare(sql);
+      if (!stmt) return std::unexpected(stmt.error());
+      if (auto bound = stmt->BindAll(values...); !bound) return std::unexpected(bound.error());
+      if (auto ran = stmt->Run(); !ran) return std::unexpected(ran.error());
+      return conn.Changes();
+    });
+  }
+
+  // The first column of a query's first row as a whole number, or none for
+  // NULL; "sql: no rows in result set" when there is no row.
+  template <typename... Values>
+  Result<std::optional<std::int64_t>> QueryInt(std::string_view sql, const Values&... values) {
+    auto conn = Acquire();
+    if (!conn) return std::unexpected(conn.error());
+    auto stmt = (*conn)->Prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto bound = stmt->BindAll(values...); !bound) return std::unexpected(bound.error());
+    auto row = stmt->Step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return Fail("sql: no rows in result set");
+    if (stmt->ColumnIsNull(0)) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(stmt->ColumnInt(0));
   }
 
   // Closes the idle connections and refuses new ones; leased connections are
