@@ -202,10 +202,10 @@ Result<std::string> App::SaveNoteImage(std::string_view noteId, std::string_view
   return (*store)->SaveNoteImage(noteId, *bytes, mediaType);
 }
 
-Result<std::string> App::ImportNoteImageFromPath(std::string_view noteId, const std::string& path) {
+Result<std::string> App::ImportNoteImageFromPath(std::string_view noteId, std::string_view path) {
   auto store = requireStore();
   if (!store) return std::unexpected(store.error());
-  return (*store)->ImportNoteImageFromPath(noteId, path);
+  return (*store)->ImportNoteImageFromPath(noteId, std::string(path));
 }
 
 Result<DataUrl> App::GetNoteImageDataURL(std::string_view noteId, std::string_view assetId) {

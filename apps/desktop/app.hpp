@@ -84,7 +84,7 @@ class App {
 
   // Decodes the picture from base64 first.
   Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view base64, std::string_view mediaType);
-  Result<std::string> ImportNoteImageFromPath(std::string_view noteId, const std::string& path);
+  Result<std::string> ImportNoteImageFromPath(std::string_view noteId, std::string_view path);
   Result<DataUrl> GetNoteImageDataURL(std::string_view noteId, std::string_view assetId);
 
  private:

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "internal/base/json.hpp"
 
@@ -15,10 +18,6 @@ namespace {
 class Args {
  public:
   Args(std::string_view method, simdjson::dom::array array) : method_(method), array_(array) {}
-
-  Result<std::string> Text(std::size_t i) const { return read<std::string>(i); }
-  Result<bool> Flag(std::size_t i) const { return read<bool>(i); }
-  Result<std::vector<std::string>> Texts(std::size_t i) const { return read<std::vector<std::string>>(i); }
 
   // A text argument without a copy; valid for the call.
   Result<std::string_view> View(std::size_t i) const {
@@ -43,9 +42,8 @@ class Args {
     return {};
   }
 
- private:
   template <typename T>
-  Result<T> read(std::size_t i) const {
+  Result<T> Value(std::size_t i) const {
     T value{};
     json::Element element;
     if (array_.at(i).get(element) != simdjson::SUCCESS) return missing(i);
@@ -55,6 +53,7 @@ class Args {
     return value;
   }
 
+ private:
   std::unexpected<Error> missing(std::size_t i) const {
     return Fail(fmt::format("{}: argument {} is missing", method_, i + 1));
   }
@@ -176,141 +175,113 @@ Result<std::string> reply(Result<T>&& result) {
   }
 }
 
-Result<void> readColor(const Args& args, notes::BlockHighlightColor& color) {
-  return args.Record(0, {{"id", &color.id},
-                         {"name", &color.name},
-                         {"backgroundColor", &color.backgroundColor},
-                         {"color", &color.color},
-                         {"sortOrder", &color.sortOrder}});
+// How a parameter of a bound method is read from its JSON argument. Texts
+// are views into the parsed arguments, valid for the call.
+template <typename P>
+struct Param;
+
+template <>
+struct Param<std::string_view> {
+  static Result<std::string_view> Read(const Args& args, std::size_t i) { return args.View(i); }
+};
+
+template <>
+struct Param<bool> {
+  static Result<bool> Read(const Args& args, std::size_t i) { return args.Value<bool>(i); }
+};
+
+template <>
+struct Param<const std::vector<std::string>&> {
+  static Result<std::vector<std::string>> Read(const Args& args, std::size_t i) {
+    return args.Value<std::vector<std::string>>(i);
+  }
+};
+
+template <>
+struct Param<const notes::BlockHighlightColorInput&> {
+  static Result<notes::BlockHighlightColorInput> Read(const Args& args, std::size_t i) {
+    notes::BlockHighlightColorInput input;
+    auto read = args.Record(i, {{"id", &input.id},
+                                {"name", &input.name},
+                                {"backgroundColor", &input.backgroundColor},
+                                {"color", &input.color}});
+    if (!read) return std::unexpected(read.error());
+    return input;
+  }
+};
+
+template <>
+struct Param<const notes::BlockHighlightColor&> {
+  static Result<notes::BlockHighlightColor> Read(const Args& args, std::size_t i) {
+    notes::BlockHighlightColor color;
+    auto read = args.Record(i, {{"id", &color.id},
+                                {"name", &color.name},
+                                {"backgroundColor", &color.backgroundColor},
+                                {"color", &color.color},
+                                {"sortOrder", &color.sortOrder}});
+    if (!read) return std::unexpected(read.error());
+    return color;
+  }
+};
+
+// Reads every argument in order, stopping at the first that fails, then
+// calls the method and encodes its result.
+template <typename R, typename... P, std::size_t... I>
+Result<std::string> callWith(App& app, R (App::*fn)(P...), const Args& args, std::index_sequence<I...>) {
+  std::tuple<std::optional<std::remove_cvref_t<decltype(*Param<P>::Read(args, 0))>>...> values;
+  std::optional<Error> failed;
+  [[maybe_unused]] auto readOne = [&](auto index, auto reader) {
+    if (failed) return;
+    auto value = reader(args, index);
+    if (value) {
+      std::get<decltype(index)::value>(values).emplace(std::move(*value));
+    } else {
+      failed = value.error();
+    }
+  };
+  (readOne(std::integral_constant<std::size_t, I>{}, &Param<P>::Read), ...);
+  if (failed) return std::unexpected(*failed);
+  if constexpr (std::is_void_v<R>) {
+    (app.*fn)(*std::get<I>(values)...);
+    return std::string("null");
+  } else {
+    return reply((app.*fn)(*std::get<I>(values)...));
+  }
+}
+
+template <typename R, typename... P>
+Method method(std::string_view name, R (App::*fn)(P...)) {
+  return {name, sizeof...(P), [fn](App& app, const Args& args) {
+            return callWith(app, fn, args, std::index_sequence_for<P...>{});
+          }};
 }
 
 const std::vector<Method>& table() {
   static const std::vector<Method> methods = {
-      {"CreateNote", 0, [](App& app, const Args&) { return reply(app.CreateNote()); }},
-      {"GetNote", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         return reply(app.GetNote(*id));
-       }},
-      {"GetNavCounts", 0, [](App& app, const Args&) { return reply(app.GetNavCounts()); }},
-      {"SaveNoteBody", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         auto body = args.Text(1);
-         if (!body) return std::unexpected(body.error());
-         return reply(app.SaveNoteBody(*id, *body));
-       }},
-      {"SaveNoteTitle", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         auto title = args.Text(1);
-         if (!title) return std::unexpected(title.error());
-         return reply(app.SaveNoteTitle(*id, *title));
-       }},
-      {"SaveNoteDate", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         auto date = args.Text(1);
-         if (!date) return std::unexpected(date.error());
-         return reply(app.SaveNoteDate(*id, *date));
-       }},
-      {"SetNotePinned", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         auto pinned = args.Flag(1);
-         if (!pinned) return std::unexpected(pinned.error());
-         return reply(app.SetNotePinned(*id, *pinned));
-       }},
-      {"TrashNote", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         return reply(app.TrashNote(*id));
-       }},
-      {"RestoreNote", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         return reply(app.RestoreNote(*id));
-       }},
-      {"ListParticipantNames", 0, [](App& app, const Args&) { return reply(app.ListParticipantNames()); }},
-      {"SetNoteParticipants", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         auto names = args.Texts(1);
-         if (!names) return std::unexpected(names.error());
-         return reply(app.SetNoteParticipants(*id, *names));
-       }},
-      {"GetStorageInfo", 0, [](App& app, const Args&) { return reply(app.GetStorageInfo()); }},
-      {"PickDataDirectory", 0, [](App& app, const Args&) { return reply(app.PickDataDirectory()); }},
-      {"SetDataDirectory", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto path = args.Text(0);
-         if (!path) return std::unexpected(path.error());
-         return reply(app.SetDataDirectory(*path));
-       }},
-      {"ClearDataDirectory", 0, [](App& app, const Args&) { return reply(app.ClearDataDirectory()); }},
-      {"CompleteSettingsWizard", 0, [](App& app, const Args&) { return reply(app.CompleteSettingsWizard()); }},
-      {"NotifySaveFlushDone", 0,
-       [](App& app, const Args&) -> Result<std::string> {
-         app.NotifySaveFlushDone();
-         return std::string("null");
-       }},
-      {"ListBlockHighlightColors", 0, [](App& app, const Args&) { return reply(app.ListBlockHighlightColors()); }},
-      {"CreateBlockHighlightColor", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         notes::BlockHighlightColorInput input;
-         auto read = args.Record(0, {{"id", &input.id},
-                                     {"name", &input.name},
-                                     {"backgroundColor", &input.backgroundColor},
-                                     {"color", &input.color}});
-         if (!read) return std::unexpected(read.error());
-         return reply(app.CreateBlockHighlightColor(input));
-       }},
-      {"UpdateBlockHighlightColor", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         notes::BlockHighlightColor color;
-         if (auto read = readColor(args, color); !read) return std::unexpected(read.error());
-         return reply(app.UpdateBlockHighlightColor(color));
-       }},
-      {"DeleteBlockHighlightColor", 1,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto id = args.Text(0);
-         if (!id) return std::unexpected(id.error());
-         return reply(app.DeleteBlockHighlightColor(*id));
-       }},
-      {"SaveNoteImage", 3,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto noteId = args.Text(0);
-         if (!noteId) return std::unexpected(noteId.error());
-         auto data = args.View(1);
-         if (!data) return std::unexpected(data.error());
-         auto mediaType = args.Text(2);
-         if (!mediaType) return std::unexpected(mediaType.error());
-         return reply(app.SaveNoteImage(*noteId, *data, *mediaType));
-       }},
-      {"ImportNoteImageFromPath", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto noteId = args.Text(0);
-         if (!noteId) return std::unexpected(noteId.error());
-         auto path = args.Text(1);
-         if (!path) return std::unexpected(path.error());
-         return reply(app.ImportNoteImageFromPath(*noteId, *path));
-       }},
-      {"GetNoteImageDataURL", 2,
-       [](App& app, const Args& args) -> Result<std::string> {
-         auto noteId = args.Text(0);
-         if (!noteId) return std::unexpected(noteId.error());
-         auto assetId = args.Text(1);
-         if (!assetId) return std::unexpected(assetId.error());
-         return reply(app.GetNoteImageDataURL(*noteId, *assetId));
-       }},
+      method("CreateNote", &App::CreateNote),
+      method("GetNote", &App::GetNote),
+      method("GetNavCounts", &App::GetNavCounts),
+      method("SaveNoteBody", &App::SaveNoteBody),
+      method("SaveNoteTitle", &App::SaveNoteTitle),
+      method("SaveNoteDate", &App::SaveNoteDate),
+      method("SetNotePinned", &App::SetNotePinned),
+      method("TrashNote", &App::TrashNote),
+      method("RestoreNote", &App::RestoreNote),
+      method("ListParticipantNames", &App::ListParticipantNames),
+      method("SetNoteParticipants", &App::SetNoteParticipants),
+      method("SaveNoteImage", &App::SaveNoteImage),
+      method("ImportNoteImageFromPath", &App::ImportNoteImageFromPath),
+      method("GetNoteImageDataURL", &App::GetNoteImageDataURL),
+      method("ListBlockHighlightColors", &App::ListBlockHighlightColors),
+      method("CreateBlockHighlightColor", &App::CreateBlockHighlightColor),
+      method("UpdateBlockHighlightColor", &App::UpdateBlockHighlightColor),
+      method("DeleteBlockHighlightColor", &App::DeleteBlockHighlightColor),
+      method("GetStorageInfo", &App::GetStorageInfo),
+      method("PickDataDirectory", &App::PickDataDirectory),
+      method("SetDataDirectory", &App::SetDataDirectory),
+      method("ClearDataDirectory", &App::ClearDataDirectory),
+      method("CompleteSettingsWizard", &App::CompleteSettingsWizard),
+      method("NotifySaveFlushDone", &App::NotifySaveFlushDone),
   };
   return methods;
 }
