@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   libsqlite3-dev libicu-dev libsimdjson-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap
+  libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap xdg-utils
   nodejs npm
   xvfb xauth xdotool imagemagick sqlite3
 )

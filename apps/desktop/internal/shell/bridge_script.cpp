@@ -1,0 +1,119 @@
+#include "bridge_script.hpp"
+
+#include "../base/json.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+// The dispatcher that EmitEventScript calls; a non-enumerable, read-only
+// property of the window.
+constexpr std::string_view kDispatch = "__quillmereDispatch";
+
+std::string jsonString(std::string_view s) {
+  std::string out;
+  json::AppendString(out, s);
+  return out;
+}
+
+// The script, with @NAMES@, @HANDLER@ and @DISPATCH@ filled in.
+constexpr std::string_view kTemplate = R"JS((() => {
+  'use strict';
+  const handler = window.webkit.messageHandlers[@HANDLER@];
+  const messageOf = (error) =>
+    error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);
+
+  // Every call returns a promise and settles it once: a failure to encode
+  // the arguments rejects too.
+  const call = async (method, args) => {
+    const message = JSON.stringify({ method, args });
+    let reply;
+    try {
+      reply = await handler.postMessage(message);
+    } catch (error) {
+      throw new Error(messageOf(error));
+    }
+    return JSON.parse(reply);
+  };
+
+  const methods = {};
+  for (const name of @NAMES@) {
+    methods[name] = (...args) => call(name, args);
+  }
+  // A name the table lacks still yields a function, so a call to it rejects
+  // with the backend's answer instead of throwing in the page. "then" stays
+  // undefined so the object is never mistaken for a promise.
+  const App = new Proxy(methods, {
+    get(target, property, receiver) {
+      if (typeof property === 'string' && property !== 'then' && !(property in target)) {
+        return (...args) => call(property, args);
+      }
+      return Reflect.get(target, property, receiver);
+    },
+  });
+
+  // One entry per subscription, so the same callback subscribed twice is
+  // called twice and each unsubscribe removes only its own entry.
+  const listeners = new Map();
+  const events = Object.freeze({
+    on(name, callback) {
+      const key = String(name);
+      let entries = listeners.get(key);
+      if (entries === undefined) {
+        entries = new Set();
+        listeners.set(key, entries);
+      }
+      const entry = { callback };
+      entries.add(entry);
+      return () => {
+        entries.delete(entry);
+      };
+    },
+  });
+
+  const dispatch = (name) => {
+    const entries = listeners.get(name);
+    if (entries === undefined) return;
+    for (const entry of [...entries]) {
+      try {
+        entry.callback();
+      } catch (error) {
+        // Reported like any uncaught error, without stopping the others.
+        setTimeout(() => {
+          throw error;
+        });
+      }
+    }
+  };
+
+  Object.defineProperty(window, @DISPATCH@, { value: dispatch });
+  Object.defineProperty(window, 'quillmere', {
+    value: Object.freeze({ App, events }),
+    enumerable: true,
+  });
+})();
+)JS";
+
+void replace(std::string& text, std::string_view placeholder, std::string_view value) {
+  std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+std::string BridgeScript(const std::vector<std::string>& methodNames) {
+  std::string names;
+  json::Writer(names).StringArray(methodNames);
+  std::string script(kTemplate);
+  replace(script, "@HANDLER@", jsonString(kMessageHandler));
+  replace(script, "@DISPATCH@", jsonString(kDispatch));
+  // Last, so no name can be taken for a placeholder.
+  replace(script, "@NAMES@", names);
+  return script;
+}
+
+std::string EmitEventScript(std::string_view name) {
+  std::string dispatch = "window[" + jsonString(kDispatch) + "]";
+  return "if (typeof " + dispatch + " === 'function') " + dispatch + "(" + jsonString(name) + ");\nundefined;";
+}
+
+}  // namespace quillmere::shell

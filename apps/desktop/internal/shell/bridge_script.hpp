@@ -1,0 +1,30 @@
+#pragma once
+
+// The page's side of the bridge, as script text. The window injects
+// BridgeScript at document start; it defines
+//
+//   window.quillmere.App.<Method>(...args)  -> Promise of the JSON result
+//   window.quillmere.events.on(name, cb)    -> function that unsubscribes
+//
+// A call posts the message {"method": name, "args": [...]} as JSON text to
+// the script message handler kMessageHandler and waits for its reply: the
+// result's JSON text, which the page parses, or an error message, which
+// becomes the message of the Error that the promise rejects with.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere::shell {
+
+inline constexpr std::string_view kMessageHandler = "quillmere";
+
+// The bridge for these bound method names. Names are written into the script
+// as JSON string literals, never as code. A name outside the list still gets
+// a function, whose call the backend refuses as an unknown method.
+std::string BridgeScript(const std::vector<std::string>& methodNames);
+
+// Script that calls every page listener of the event without arguments.
+std::string EmitEventScript(std::string_view name);
+
+}  // namespace quillmere::shell

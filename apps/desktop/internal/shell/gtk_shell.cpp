@@ -1,0 +1,601 @@
+#include "gtk_shell.hpp"
+
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "../base/json.hpp"
+#include "../base/text.hpp"
+#include "bridge_script.hpp"
+#include "embedded_files.hpp"
+
+namespace quillmere::shell {
+namespace {
+
+// Owners of GLib references.
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFree>;
+
+using Task = std::move_only_function<void()>;
+
+// Runs the task on the main thread, from its loop. The heap closure is freed
+// by the destroy notify, on the main thread too, so it may own GTK and
+// WebKit references.
+void PostToMain(Task task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+// The answer of a dialog, handed from the main thread to the waiting worker.
+class DialogAnswer {
+ public:
+  // The first answer counts.
+  void Set(Result<std::string> value) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (value_) return;
+      value_ = std::move(value);
+    }
+    cv_.notify_all();
+  }
+
+  Result<std::string> Wait() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return value_.has_value(); });
+    return *value_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::optional<Result<std::string>> value_;  // Guarded by mu_.
+};
+
+// Answers "cancelled" when it goes away unanswered, so a waiting worker is
+// released even if the dialog was never shown.
+class CancelUnanswered {
+ public:
+  explicit CancelUnanswered(std::shared_ptr<DialogAnswer> answer) : answer_(std::move(answer)) {}
+  CancelUnanswered(CancelUnanswered&&) = default;
+  ~CancelUnanswered() {
+    if (answer_) answer_->Set(std::string());
+  }
+  DialogAnswer& operator*() const { return *answer_; }
+
+ private:
+  std::shared_ptr<DialogAnswer> answer_;
+};
+
+class State;
+
+class ShellContext final : public Context {
+ public:
+  explicit ShellContext(State& state) : state_(state) {}
+
+  void EmitEvent(std::string_view name) override;
+  // The shell's log prints errors only.
+  void LogWarning(std::string_view) override {}
+  Result<std::string> OpenDirectoryDialog(const FolderDialogOptions& options) override;
+  Result<std::string> SaveFileDialog(const SaveDialogOptions& options) override;
+  void Quit() override;
+
+ private:
+  State& state_;
+};
+
+// A file dialog on screen; owned by State::dialogs, on the main thread.
+struct OpenDialog {
+  ~OpenDialog() {
+    g_signal_handlers_disconnect_by_data(chooser, this);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
+    g_object_unref(chooser);
+  }
+  State* state = nullptr;
+  std::uint64_t id = 0;
+  GtkFileChooserNative* chooser = nullptr;
+  CancelUnanswered answer;
+};
+
+// What the main thread and the workers share. Workers hold it by shared_ptr;
+// GTK callbacks receive a plain pointer and are disconnected, or their
+// objects destroyed, before Run lets go of it.
+class State : public std::enable_shared_from_this<State> {
+ public:
+  explicit State(const Options& options) : options(options), context(*this) {}
+
+  const Options options;
+  ShellContext context;
+
+  // Main thread only.
+  GMainLoop* loop = nullptr;
+  GtkWidget* window = nullptr;    // null once destroyed
+  WebKitWebView* view = nullptr;  // null once the window is destroyed
+  std::vector<std::unique_ptr<OpenDialog>> dialogs;
+  std::uint64_t lastDialogId = 0;
+
+  // Runs fn on a thread of its own. Refused (false) once the main loop has
+  // ended; fn is then destroyed on the calling thread.
+  bool StartWorker(Task fn) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (closed_) return false;
+      ++workers_;
+    }
+    try {
+      std::thread([self = shared_from_this(), fn = std::move(fn)]() mutable {
+        fn();
+        fn = nullptr;
+        self->workerDone();
+      }).detach();
+    } catch (const std::system_error&) {
+      workerDone();
+      return false;
+    }
+    return true;
+  }
+
+  bool Closed() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return closed_;
+  }
+
+  // After the main loop: refuses new workers, then waits for the running
+  // ones while still dispatching what they post to the main thread.
+  void CloseAndWaitForWorkers() {
+    std::unique_lock<std::mutex> lock(mu_);
+    closed_ = true;
+    while (workers_ > 0) {
+      lock.unlock();
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      lock.lock();
+      cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return workers_ == 0; });
+    }
+  }
+
+ private:
+  void workerDone() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      --workers_;
+    }
+    cv_.notify_all();
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int workers_ = 0;      // Guarded by mu_.
+  bool closed_ = false;  // Guarded by mu_.
+};
+
+// Keeps the state of the last run, and so the Context that the application
+// holds on to, alive until the process ends.
+std::shared_ptr<State>& lastState() {
+  static std::shared_ptr<State> state;
+  return state;
+}
+
+// ---- Quit ----
+
+// Main thread. Answers open dialogs as cancelled and destroys the window,
+// whose "destroy" handler ends the loop.
+void closeWindow(State& state) {
+  state.dialogs.clear();
+  if (state.window != nullptr) gtk_widget_destroy(state.window);
+  if (state.loop != nullptr) g_main_loop_quit(state.loop);
+}
+
+// Any thread. The before-close hook runs on a worker while the window and
+// the page keep running; every request runs it, and the first that lets the
+// application go closes the window.
+void requestQuit(State& state) {
+  state.StartWorker([self = state.shared_from_this()] {
+    bool keepOpen = false;
+    if (self->options.beforeClose) keepOpen = self->options.beforeClose(self->context);
+    if (!keepOpen) PostToMain([self] { closeWindow(*self); });
+  });
+}
+
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  requestQuit(*static_cast<State*>(data));
+  return TRUE;  // the quit sequence decides
+}
+
+void onWindowDestroy(GtkWidget*, gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  state.window = nullptr;
+  state.view = nullptr;
+  if (state.loop != nullptr) g_main_loop_quit(state.loop);
+}
+
+gboolean onQuitAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
+  requestQuit(*static_cast<State*>(data));
+  return TRUE;
+}
+
+// ---- Front-end files ----
+
+// Serves the embedded files; nothing else exists under the scheme.
+void onAppRequest(WebKitURISchemeRequest* request, gpointer) {
+  std::optional<std::string> name = AppFileName(webkit_uri_scheme_request_get_uri(request));
+  const EmbeddedFile* file = name ? FindFile(FrontendFiles(), *name) : nullptr;
+  std::string_view body = file != nullptr ? file->bytes : std::string_view("not found");
+
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  if (file != nullptr) {
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), std::string(MediaTypeOf(*name)).c_str());
+  } else {
+    webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// ---- Bound calls ----
+
+// A call's way back to the page. Lives on the main thread except while the
+// worker carries it; it is only used and released there.
+struct PendingReply {
+  ReplyPtr reply;
+  GObjectPtr<JSCContext> context;
+
+  void Settle(const Result<std::string>& result) {
+    if (result) {
+      GBytes* bytes = g_bytes_new(result->data(), result->size());
+      GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context.get(), bytes));
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_return_value(reply.get(), value.get());
+    } else {
+      webkit_script_message_reply_return_error_message(reply.get(), text::ToValidUtf8(result.error().text()).c_str());
+    }
+  }
+};
+
+struct Call {
+  std::string method;
+  std::string argsJson;
+};
+
+Result<Call> parseCall(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return Fail("malformed call");
+  GCharPtr text(jsc_value_to_string(message));
+  simdjson::dom::parser parser;
+  auto root = json::Parse(parser, text.get());
+  if (!root) return Fail("malformed call");
+  std::string_view method;
+  simdjson::dom::array args;
+  if ((*root)["method"].get_string().get(method) || (*root)["args"].get_array().get(args)) {
+    return Fail("malformed call");
+  }
+  return Call{std::string(method), std::string(simdjson::minify(args))};
+}
+
+Result<std::string> invoke(const Options& options, const Call& call) {
+  if (!options.invoke) return Fail("unknown method " + call.method);
+  try {
+    return options.invoke(call.method, call.argsJson);
+  } catch (const std::exception& e) {
+    // Still settles the page's promise.
+    return Fail(call.method + ": " + e.what());
+  }
+}
+
+gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  // Only the app's own page reaches the backend.
+  const char* pageUri = state.view != nullptr ? webkit_web_view_get_uri(state.view) : nullptr;
+  if (pageUri == nullptr || !IsAppUri(pageUri)) {
+    webkit_script_message_reply_return_error_message(reply, "call refused");
+    return TRUE;
+  }
+  auto call = parseCall(message);
+  if (!call) {
+    webkit_script_message_reply_return_error_message(reply, call.error().text().c_str());
+    return TRUE;
+  }
+  auto pending = std::make_unique<PendingReply>(
+      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
+                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+  bool started = state.StartWorker([self = state.shared_from_this(), call = std::move(*call), pending = std::move(pending)]() mutable {
+    Result<std::string> result = invoke(self->options, call);
+    PostToMain([self, result = std::move(result), pending = std::move(pending)] {
+      // A reply for a window that is gone is dropped.
+      if (self->view != nullptr) pending->Settle(result);
+    });
+  });
+  // Refused only after the main loop has ended, when no page is left to answer.
+  (void)started;
+  return TRUE;
+}
+
+// ---- Events ----
+
+void ShellContext::EmitEvent(std::string_view name) {
+  if (state_.Closed()) return;
+  PostToMain([self = state_.shared_from_this(), script = EmitEventScript(name)] {
+    if (self->view == nullptr) return;
+    webkit_web_view_evaluate_javascript(self->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// ---- Dialogs ----
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void onDialogResponse(GtkNativeDialog*, gint response, gpointer data) {
+  auto* open = static_cast<OpenDialog*>(data);
+  std::string path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GCharPtr filename(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(open->chooser)));
+    if (filename) path = filename.get();
+  }
+  (*open->answer).Set(std::move(path));
+  // Released after the signal has returned, not from inside it.
+  PostToMain([self = open->state->shared_from_this(), id = open->id] {
+    std::erase_if(self->dialogs, [id](const std::unique_ptr<OpenDialog>& d) { return d->id == id; });
+  });
+}
+
+using ChooserFactory = std::function<GtkFileChooserNative*(GtkWindow* parent)>;
+
+// Any thread but the main one. Shows the dialog modal to the window on the
+// main thread and waits for the user's answer; "" when cancelled, also when
+// the window goes away first.
+Result<std::string> runDialog(State& state, ChooserFactory factory) {
+  // On the main thread the wait would stop the loop that shows the dialog.
+  if (g_main_context_is_owner(nullptr)) return Fail("a dialog cannot be opened from the main thread");
+  auto answer = std::make_shared<DialogAnswer>();
+  if (state.Closed()) return std::string();
+  PostToMain([self = state.shared_from_this(), factory = std::move(factory), unanswered = CancelUnanswered(answer)]() mutable {
+    if (self->window == nullptr) return;  // unanswered cancels
+    std::unique_ptr<OpenDialog> open(
+        new OpenDialog{self.get(), ++self->lastDialogId, factory(GTK_WINDOW(self->window)), std::move(unanswered)});
+    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(open->chooser);
+    gtk_native_dialog_set_modal(dialog, TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), open.get());
+    self->dialogs.push_back(std::move(open));
+    gtk_native_dialog_show(dialog);
+  });
+  return answer->Wait();
+}
+
+Result<std::string> ShellContext::OpenDirectoryDialog(const FolderDialogOptions& options) {
+  if (!options.defaultDirectory.empty() && !isDirectory(options.defaultDirectory)) {
+    return Fail("default directory '" + options.defaultDirectory + "' does not exist");
+  }
+  return runDialog(state_, [options](GtkWindow* parent) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_show_hidden(fc, options.showHiddenFiles);
+    gtk_file_chooser_set_create_folders(fc, options.canCreateDirectories);
+    if (!options.defaultDirectory.empty()) gtk_file_chooser_set_current_folder(fc, options.defaultDirectory.c_str());
+    return chooser;
+  });
+}
+
+Result<std::string> ShellContext::SaveFileDialog(const SaveDialogOptions& options) {
+  return runDialog(state_, [options](GtkWindow* parent) {
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_show_hidden(fc, options.showHiddenFiles);
+    gtk_file_chooser_set_create_folders(fc, options.canCreateDirectories);
+    gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+    if (!options.defaultFilename.empty()) gtk_file_chooser_set_current_name(fc, options.defaultFilename.c_str());
+    for (const FileFilter& f : options.filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, f.displayName.c_str());
+      gtk_file_filter_add_pattern(filter, f.pattern.c_str());
+      gtk_file_chooser_add_filter(fc, filter);  // takes the floating reference
+    }
+    return chooser;
+  });
+}
+
+void ShellContext::Quit() { requestQuit(state_); }
+
+// ---- Navigation ----
+
+bool isExternalLink(const char* uri) {
+  GCharPtr scheme(g_uri_parse_scheme(uri));
+  if (!scheme) return false;
+  std::string s = text::SimpleLower(scheme.get());
+  return s == "http" || s == "https" || s == "mailto";
+}
+
+// Hands the link to the desktop's default handler. The URI is one argument
+// of its own; no shell is involved.
+void openInBrowser(const char* uri) {
+  const gchar* argv[] = {"xdg-open", uri, nullptr};
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
+                     nullptr, &error)) {
+    g_error_free(error);
+  }
+}
+
+// The page stays on its own origin: every other navigation and every new
+// window is refused, and a link the user follows opens in the browser.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri == nullptr) uri = "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && IsAppUri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                  webkit_navigation_action_is_user_gesture(action);
+  if (followed && isExternalLink(uri)) openInBrowser(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;  // the web view's own menu stays closed
+}
+
+// ---- Start ----
+
+// WebKit's sandbox runs the web process under bubblewrap, which needs the
+// kernel's namespaces; where it cannot make them (some containers) the web
+// process would never start. One trial run tells.
+bool sandboxUsable() {
+  GCharPtr bwrap(g_find_program_in_path("bwrap"));
+  if (!bwrap) return false;
+  const gchar* argv[] = {bwrap.get(), "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "true", nullptr};
+  gint status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                    static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+                    nullptr, nullptr, &status, &error)) {
+    g_error_free(error);
+    return false;
+  }
+  return g_spawn_check_wait_status(status, nullptr);
+}
+
+GtkWidget* makeWindow(State& state) {
+  const Options& o = state.options;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), o.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), o.width, o.height);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+
+  // The window has no alpha channel of its own; the colour is drawn opaque.
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  char rule[96];
+  std::snprintf(rule, sizeof rule, "window { background-color: rgb(%d, %d, %d); }", o.backgroundRed, o.backgroundGreen,
+                o.backgroundBlue);
+  gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  // Ctrl+Q is the Quit command. The Edit commands (undo, redo, cut, copy,
+  // paste, select all) are the web view's own key bindings, so they are not
+  // bound here, where they would take the keys away from it.
+  GtkAccelGroup* accelerators = gtk_accel_group_new();
+  gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+                          g_cclosure_new(G_CALLBACK(onQuitAccelerator), &state, nullptr));
+  gtk_window_add_accel_group(GTK_WINDOW(window), accelerators);
+  g_object_unref(accelerators);
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &state);
+  g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroy), &state);
+  return window;
+}
+
+}  // namespace
+
+Result<void> Run(const Options& options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = gdk_get_display_arg_name();
+    return Fail(display != nullptr ? std::string("cannot open display: ") + display : "cannot open display");
+  }
+
+  auto state = std::make_shared<State>(options);
+  lastState() = state;
+
+  GObjectPtr<WebKitWebContext> web(webkit_web_context_new_ephemeral());
+  if (sandboxUsable()) webkit_web_context_set_sandbox_enabled(web.get(), TRUE);
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(web.get(), scheme.c_str(), onAppRequest, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.get());
+  // Secure, so the page counts as a secure context; CORS-enabled, so its
+  // crossorigin module scripts and fetches load. Not registered as local:
+  // WebKit then gives the page an opaque origin, under which its own module
+  // scripts fail their CORS check and never run.
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  WebKitUserScript* bridge = webkit_user_script_new(
+      BridgeScript(options.methodNames).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content.get(), bridge);
+  webkit_user_script_unref(bridge);
+  const std::string handler(kMessageHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr);
+  g_signal_connect(content.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(onScriptMessage), state.get());
+
+  state->window = makeWindow(*state);
+  state->view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(), nullptr));
+  GdkRGBA background{options.backgroundRed / 255.0, options.backgroundGreen / 255.0, options.backgroundBlue / 255.0, 1.0};
+  webkit_web_view_set_background_color(state->view, &background);
+  g_signal_connect(state->view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+  g_signal_connect(state->view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+  gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
+  gtk_widget_show_all(state->window);
+  gtk_widget_grab_focus(GTK_WIDGET(state->view));
+
+  state->loop = g_main_loop_new(nullptr, FALSE);
+  if (options.startup) {
+    state->StartWorker([self = state] { self->options.startup(self->context); });
+  }
+  webkit_web_view_load_uri(state->view, std::string(kAppIndexUri).c_str());
+
+  g_main_loop_run(state->loop);
+
+  closeWindow(*state);
+  state->CloseAndWaitForWorkers();
+  g_signal_handlers_disconnect_by_data(content.get(), state.get());
+  if (options.shutdown) options.shutdown(state->context);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  g_main_loop_unref(state->loop);
+  state->loop = nullptr;
+  return {};
+}
+
+}  // namespace quillmere::shell

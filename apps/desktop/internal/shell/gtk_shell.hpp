@@ -1,0 +1,24 @@
+#pragma once
+
+// The desktop shell over GTK 3 and WebKitGTK 4.1: one window that shows the
+// embedded front end under a private origin, the bridge from the page to the
+// bound methods, backend events, file dialogs and the quit sequence.
+
+#include "../base/error.hpp"
+#include "shell.hpp"
+
+namespace quillmere::shell {
+
+// Shows the window and runs the main loop until the application quits, then
+// runs the shut-down hook and returns. Call it once, on the process's main
+// thread. Returns an error, having shown nothing, when GTK cannot start (no
+// display).
+//
+// The start-up hook, the before-close hook and every bound call run on
+// worker threads; Run returns only after all of them have finished, so the
+// objects they use may be destroyed once it has returned. The Context that
+// the hooks receive stays valid for the rest of the process; once Run has
+// returned its services do nothing and its dialogs answer as cancelled.
+Result<void> Run(const Options& options);
+
+}  // namespace quillmere::shell

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# End-to-end test of the real executable in a virtual X display.
+#
+#   scripts/e2e.sh build/bin/quillmere
+#
+# Run 1: a fresh home folder. The window opens, the page boots, Ctrl+Q runs
+# the close handshake, and the program exits with status 0 well before the
+# handshake's 3-second wait could run out (so the page answered), leaving a
+# sound database.
+# Run 2: the database file is junk. The start-up line reports it on standard
+# error, the window stays up, and Ctrl+Q still closes it cleanly.
+#
+# Screenshots go to build/e2e/ beside the executable's bin folder.
+set -uo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 <path to quillmere>" >&2
+  exit 2
+fi
+bin=$(realpath "$1")
+
+# Re-enter under a fresh virtual display.
+if [[ -z ${QUILLMERE_E2E_DISPLAY:-} ]]; then
+  exec env QUILLMERE_E2E_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" "$bin"
+fi
+
+artefacts=$(dirname "$(dirname "$bin")")/e2e
+mkdir -p "$artefacts"
+work=$(mktemp -d)
+pid=""
+passes=0
+failures=0
+
+cleanup() {
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check <ok: 0 or 1> <description>
+  if [[ $1 -eq 0 ]]; then
+    echo "PASS: $2"
+    passes=$((passes + 1))
+  else
+    echo "FAIL: $2"
+    failures=$((failures + 1))
+  fi
+}
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Starts the program with its own home folder; sets pid.
+start() {  # start <home> <log prefix>
+  HOME=$1 XDG_CONFIG_HOME="" "$bin" >"$2.out" 2>"$2.err" </dev/null &
+  pid=$!
+}
+
+# Waits until the window shows the rendered page: a screenshot of it that is
+# not of one colour. Prints the window id.
+wait_for_page() {  # wait_for_page <screenshot path>
+  local deadline=$(( $(now_ms) + 30000 )) wid spread
+  while (( $(now_ms) < deadline )); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    wid=$(xdotool search --onlyvisible --name '^quillmere$' 2>/dev/null | head -n 1)
+    if [[ -n $wid ]] && import -window "$wid" "$1" 2>/dev/null; then
+      spread=$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)
+      if [[ -n $spread ]] && awk -v s="$spread" 'BEGIN { exit !(s > 0.001) }'; then
+        # Effects (the close-event listener among them) run right after the
+        # first paint; give them a moment.
+        sleep 0.5
+        echo "$wid"
+        return 0
+      fi
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Sends Ctrl+Q and waits for the exit; sets status and elapsed_ms.
+quit_with_ctrl_q() {  # quit_with_ctrl_q <window id>
+  timeout 5 xdotool windowfocus --sync "$1" >/dev/null 2>&1
+  local began
+  began=$(now_ms)
+  xdotool key --clearmodifiers ctrl+q
+  local deadline=$(( began + 10000 ))
+  while kill -0 "$pid" 2>/dev/null && (( $(now_ms) < deadline )); do sleep 0.02; done
+  elapsed_ms=$(( $(now_ms) - began ))
+  if kill -0 "$pid" 2>/dev/null; then
+    status=timeout
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  local rc=$?
+  [[ ${status:-} == timeout ]] || status=$rc
+  pid=""
+}
+
+show_log() {  # show_log <log prefix>
+  echo "--- standard error:"
+  sed 's/^/    /' "$1.err"
+}
+
+# ---- Run 1: a fresh home folder ----
+echo "== run 1: fresh data folder"
+home=$work/home1
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+start "$home" "$work/run1"
+wid=$(wait_for_page "$artefacts/run1-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run1-booted.png)"
+[[ -f $db ]]
+check $? "start-up created $db"
+status=""
+if [[ -n $wid ]]; then
+  quit_with_ctrl_q "$wid"
+  [[ $status == 0 ]]
+  check $? "Ctrl+Q: the program exits with status 0 (status $status)"
+  (( elapsed_ms < 2500 ))
+  check $? "Ctrl+Q: the close handshake was answered, exit after ${elapsed_ms} ms (< 2500 ms)"
+else
+  check 1 "Ctrl+Q: no window to send it to"
+fi
+integrity=$(sqlite3 "$db" "PRAGMA integrity_check" 2>&1)
+[[ $integrity == ok ]]
+check $? "the database passes PRAGMA integrity_check ($integrity)"
+(( failures == 0 )) || show_log "$work/run1"
+
+# ---- Run 2: a database that cannot be opened ----
+echo "== run 2: data folder whose notes.db is not a database"
+before=$failures
+home=$work/home2
+mkdir -p "$home/.config/quillmere"
+db=$home/.config/quillmere/notes.db
+head -c 4096 /dev/zero | tr '\0' 'x' >"$db"
+cp "$db" "$work/junk"
+start "$home" "$work/run2"
+wid=$(wait_for_page "$artefacts/run2-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run2-booted.png)"
+kill -0 "$pid" 2>/dev/null
+check $? "the program stays up without a store"
+grep -Eq '^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} notes store: migrate notes: file is not a database \(26\)$' "$work/run2.err"
+check $? "standard error shows the start-up line \"notes store: migrate notes: file is not a database (26)\""
+status=""
+if [[ -n $wid ]]; then
+  quit_with_ctrl_q "$wid"
+  [[ $status == 0 ]]
+  check $? "Ctrl+Q: the program exits with status 0 (status $status)"
+  (( elapsed_ms < 2500 ))
+  check $? "Ctrl+Q: the close handshake was answered, exit after ${elapsed_ms} ms (< 2500 ms)"
+else
+  check 1 "Ctrl+Q: no window to send it to"
+fi
+cmp -s "$db" "$work/junk"
+check $? "the unreadable notes.db is left as it was"
+(( failures == before )) || show_log "$work/run2"
+
+echo "e2e: $passes passed, $failures failed"
+(( failures == 0 ))
