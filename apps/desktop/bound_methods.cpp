@@ -294,7 +294,7 @@ std::vector<std::string> BoundMethods::Names() {
   return names;
 }
 
-Result<std::string> BoundMethods::Invoke(std::string_view method, std::string_view argsJson) const {
+Result<std::string> BoundMethods::Invoke(std::string_view method, std::string argsJson) const {
   const Method* found = nullptr;
   for (const Method& m : table()) {
     if (m.name == method) {
@@ -305,7 +305,7 @@ Result<std::string> BoundMethods::Invoke(std::string_view method, std::string_vi
   if (found == nullptr) return Fail(fmt::format("unknown method {}", method));
 
   simdjson::dom::parser parser;
-  auto root = json::Parse(parser, argsJson);
+  auto root = json::ParseInPlace(parser, argsJson);
   if (!root) return Fail(fmt::format("{}: arguments: {}", method, root.error().text()));
   simdjson::dom::array array;
   if (root->get_array().get(array)) return Fail(fmt::format("{}: arguments must be a list", method));

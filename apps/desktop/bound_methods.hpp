@@ -23,8 +23,9 @@ class BoundMethods {
   // Calls method with argsJson (a JSON array). Returns the result as JSON
   // text ("null" for a method without result), or the method's error. A call
   // with an unknown name, a wrong number of arguments or an argument of the
-  // wrong JSON type is refused before anything is done.
-  Result<std::string> Invoke(std::string_view method, std::string_view argsJson) const;
+  // wrong JSON type is refused before anything is done. Arguments made with
+  // json::PaddedText are read without a copy.
+  Result<std::string> Invoke(std::string_view method, std::string argsJson) const;
 
  private:
   App& app_;

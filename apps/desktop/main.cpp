@@ -24,8 +24,8 @@ int main() {
   options.beforeClose = [&app](quillmere::shell::Context& ctx) { return app.beforeClose(ctx); };
   options.shutdown = [&app](quillmere::shell::Context& ctx) { app.shutdown(ctx); };
   options.methodNames = quillmere::BoundMethods::Names();
-  options.invoke = [&methods](std::string_view method, std::string_view argsJson) {
-    return methods.Invoke(method, argsJson);
+  options.invoke = [&methods](std::string_view method, std::string argsJson) {
+    return methods.Invoke(method, std::move(argsJson));
   };
 
   if (auto ran = quillmere::shell::Run(options); !ran) {

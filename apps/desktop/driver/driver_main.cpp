@@ -88,7 +88,7 @@ int main() {
     } else if (request->method == "driver.shellLog") {
       result = shell.LogJson();
     } else {
-      result = methods.Invoke(request->method, request->argsJson);
+      result = methods.Invoke(request->method, std::move(request->argsJson));
     }
     std::cout << answer(result) << '\n' << std::flush;
   }

@@ -138,6 +138,22 @@ Result<Element> Parse(simdjson::dom::parser& parser, std::string_view text) {
   return element;
 }
 
+Result<Element> ParseInPlace(simdjson::dom::parser& parser, std::string& text) {
+  if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  simdjson::dom::element element;
+  if (auto err = parser.parse(text.data(), text.size(), false).get(element)) {
+    return Fail(simdjson::error_message(err));
+  }
+  return element;
+}
+
+std::string PaddedText(std::string_view text) {
+  std::string padded;
+  padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  padded.assign(text);
+  return padded;
+}
+
 std::string_view TypeName(Element element) {
   switch (element.type()) {
     case simdjson::dom::element_type::ARRAY: return "array";

@@ -59,6 +59,13 @@ struct Field {
 
 Result<void> ReadObject(Element element, std::initializer_list<Field> fields);
 
+// Parses text held in a string, without copying it when the string has room
+// for the reader's padding (see PaddedText); otherwise it makes that room.
+Result<Element> ParseInPlace(simdjson::dom::parser& parser, std::string& text);
+
+// A copy of text with room for the reader's padding.
+std::string PaddedText(std::string_view text);
+
 // Reads one value by the same rule; null leaves the target as it is.
 Result<void> ReadValue(Element element, std::string& target);
 Result<void> ReadValue(Element element, bool& target);

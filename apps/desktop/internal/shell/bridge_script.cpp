@@ -23,9 +23,11 @@ constexpr std::string_view kTemplate = R"JS((() => {
     error instanceof Error ? error.message : typeof error === 'string' ? error : String(error);
 
   // Every call returns a promise and settles it once: a failure to encode
-  // the arguments rejects too.
+  // the arguments rejects too. The message is the method's name, a blank and
+  // the arguments as a JSON array, so the backend can split it without
+  // parsing and read the arguments once, on a worker.
   const call = async (method, args) => {
-    const message = JSON.stringify({ method, args });
+    const message = `${method} ${JSON.stringify(args)}`;
     let reply;
     try {
       reply = await handler.postMessage(message);

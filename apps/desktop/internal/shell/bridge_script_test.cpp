@@ -22,7 +22,9 @@ window.webkit = {
   messageHandlers: {
     quillmere: {
       postMessage(text) {
-        return new Promise((resolve, reject) => posted.push({ call: JSON.parse(text), resolve, reject }));
+        const blank = text.indexOf(' ');
+        const call = { method: text.slice(0, blank), args: JSON.parse(text.slice(blank + 1)) };
+        return new Promise((resolve, reject) => posted.push({ call, resolve, reject }));
       },
     },
   },

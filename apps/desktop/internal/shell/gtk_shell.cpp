@@ -294,24 +294,23 @@ struct Call {
   std::string argsJson;
 };
 
+// "<method> <arguments as a JSON array>". Only split here, on the main
+// thread; the arguments are parsed on the worker, in place, which matters
+// for pictures of many megabytes.
 Result<Call> parseCall(JSCValue* message) {
   if (!jsc_value_is_string(message)) return Fail("malformed call");
   GCharPtr text(jsc_value_to_string(message));
-  simdjson::dom::parser parser;
-  auto root = json::Parse(parser, text.get());
-  if (!root) return Fail("malformed call");
-  std::string_view method;
-  simdjson::dom::array args;
-  if ((*root)["method"].get_string().get(method) || (*root)["args"].get_array().get(args)) {
-    return Fail("malformed call");
-  }
-  return Call{std::string(method), std::string(simdjson::minify(args))};
+  const std::string_view whole(text.get());
+  const std::size_t blank = whole.find(' ');
+  if (blank == std::string_view::npos || blank == 0) return Fail("malformed call");
+  Call call{std::string(whole.substr(0, blank)), json::PaddedText(whole.substr(blank + 1))};
+  return call;
 }
 
-Result<std::string> invoke(const Options& options, const Call& call) {
+Result<std::string> invoke(const Options& options, Call& call) {
   if (!options.invoke) return Fail("unknown method " + call.method);
   try {
-    return options.invoke(call.method, call.argsJson);
+    return options.invoke(call.method, std::move(call.argsJson));
   } catch (const std::exception& e) {
     // Still settles the page's promise.
     return Fail(call.method + ": " + e.what());

@@ -57,7 +57,8 @@ class Context {
 
 // Calls a bound method by name with its arguments as a JSON array; returns
 // the JSON result, or the error whose text the page's promise rejects with.
-using Invoker = std::function<Result<std::string>(std::string_view method, std::string_view argsJson)>;
+// Arguments with room for the JSON reader's padding are read in place.
+using Invoker = std::function<Result<std::string>(std::string_view method, std::string argsJson)>;
 
 struct Options {
   std::string title;
