@@ -59,6 +59,8 @@ std::string encode(const notes::StorageInfo& info) {
   return out;
 }
 
+std::string encode(bool flag) { return flag ? "true" : "false"; }
+
 std::string encode(std::string_view text) {
   std::string out;
   json::AppendString(out, text);
@@ -87,6 +89,17 @@ const std::vector<Method>& table() {
          return reply(app.SetDataDirectory(*path));
        }},
       {"ClearDataDirectory", 0, [](App& app, const Args&) { return reply(app.ClearDataDirectory()); }},
+      {"RevealDatabaseInFinder", 0, [](App& app, const Args&) { return reply(app.RevealDatabaseInFinder()); }},
+      {"OpenDataDirectoryInFinder", 0, [](App& app, const Args&) { return reply(app.OpenDataDirectoryInFinder()); }},
+      {"GetLanguage", 0, [](App& app, const Args&) { return reply(app.GetLanguage()); }},
+      {"SetLanguage", 1,
+       [](App& app, const Args& args) -> Result<std::string> {
+         auto code = args.Text(0);
+         if (!code) return std::unexpected(code.error());
+         return reply(app.SetLanguage(*code));
+       }},
+      {"GetSettingsWizardCompleted", 0,
+       [](App& app, const Args&) { return reply(app.GetSettingsWizardCompleted()); }},
       {"CompleteSettingsWizard", 0, [](App& app, const Args&) { return reply(app.CompleteSettingsWizard()); }},
       {"NotifySaveFlushDone", 0,
        [](App& app, const Args&) -> Result<std::string> {

@@ -199,6 +199,34 @@ Result<void> ReadValue(Element element, std::vector<std::string>& target) {
   return {};
 }
 
+namespace {
+
+bool isAscii(std::string_view s) {
+  for (const char ch : s) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool equalAsciiIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameKey(std::string_view key, std::string_view field) {
+  // Folding joins some non-ASCII characters with ASCII ones (the Kelvin sign
+  // and "k"), so only texts of ASCII alone take the short way.
+  if (isAscii(key) && isAscii(field)) return equalAsciiIgnoringCase(key, field);
+  return text::EqualFold(key, field);
+}
+
 Result<void> ReadObject(Element element, std::initializer_list<Field> fields) {
   simdjson::dom::object object;
   if (element.get_object().get(object)) return wrongType(element, "object");
@@ -212,7 +240,7 @@ Result<void> ReadObject(Element element, std::initializer_list<Field> fields) {
     }
     if (match == nullptr) {
       for (const Field& field : fields) {
-        if (text::EqualFold(field.key, key)) {
+        if (SameKey(key, field.key)) {
           match = &field;
           break;
         }

@@ -59,6 +59,10 @@ struct Field {
 
 Result<void> ReadObject(Element element, std::initializer_list<Field> fields);
 
+// Whether an object key names the field: the same text, or the same in
+// another letter case (simple case folding).
+bool SameKey(std::string_view key, std::string_view field);
+
 // Reads one value by the same rule; null leaves the target as it is.
 Result<void> ReadValue(Element element, std::string& target);
 Result<void> ReadValue(Element element, bool& target);
