@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 #include "text.hpp"
 
 namespace quillmere::json {
@@ -225,6 +227,27 @@ bool SameKey(std::string_view key, std::string_view field) {
   // and "k"), so only texts of ASCII alone take the short way.
   if (isAscii(key) && isAscii(field)) return equalAsciiIgnoringCase(key, field);
   return text::EqualFold(key, field);
+}
+
+FieldNames::FieldNames(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (count_ == kMaxNames) std::abort();  // a programming error
+    std::string lower(name);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c == 'k' || c == 's' || static_cast<unsigned char>(c) >= 0x80) foldsFromOtherScripts_ = true;
+    }
+    lowered_[count_] = std::move(lower);
+    names_[count_] = lowered_[count_];
+    ++count_;
+  }
+}
+
+int FieldNames::findFolding(std::string_view key) const {
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (SameKey(key, names_[i])) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 Result<void> ReadObject(Element element, std::initializer_list<Field> fields) {

@@ -28,6 +28,7 @@ bool endsLine(std::string_view type) {
 // Returns false when a value has the wrong JSON type, which fails the whole
 // document.
 bool collectText(json::Element node, std::string* out) {
+  static const json::FieldNames nodeFields{"type", "text", "children"};
   if (node.is_null()) return true;  // an empty node
   simdjson::dom::object object;
   if (node.get_object().get(object)) return false;
@@ -36,14 +37,20 @@ bool collectText(json::Element node, std::string* out) {
   simdjson::dom::array children;
   bool hasChildren = false;
   for (auto [key, value] : object) {
-    if (json::SameKey(key, "type")) {
-      if (!value.is_null() && value.get_string().get(type)) return false;
-    } else if (json::SameKey(key, "text")) {
-      if (!value.is_null() && value.get_string().get(text)) return false;
-    } else if (json::SameKey(key, "children")) {
-      if (value.is_null()) continue;
-      if (value.get_array().get(children)) return false;
-      hasChildren = true;
+    switch (nodeFields.Find(key)) {
+      case 0:
+        if (!value.is_null() && value.get_string().get(type)) return false;
+        break;
+      case 1:
+        if (!value.is_null() && value.get_string().get(text)) return false;
+        break;
+      case 2:
+        if (value.is_null()) break;
+        if (value.get_array().get(children)) return false;
+        hasChildren = true;
+        break;
+      default:
+        break;
     }
   }
   if (type == "linebreak") {
@@ -89,10 +96,11 @@ std::string BodyPlainText(std::string_view body) {
   simdjson::dom::object document;
   if (root->get_object().get(document)) return fallbackPlain(trimmed);
 
+  static const json::FieldNames documentFields{"root"};
   json::Element node;
   bool hasNode = false;
   for (auto [key, value] : document) {
-    if (!json::SameKey(key, "root") || value.is_null()) continue;
+    if (documentFields.Find(key) != 0 || value.is_null()) continue;
     if (!value.is_object()) return fallbackPlain(trimmed);
     node = value;
     hasNode = true;

@@ -12,75 +12,14 @@ namespace {
 
 std::string_view normalizeSearchQuery(std::string_view query) { return text::Trim(query); }
 
-// A final sigma and a sigma lower-case alike in the folded text, because a
-// capital sigma's form depends on its neighbours within each window.
-void mergeSigma(char* bytes, std::size_t n) {
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (static_cast<unsigned char>(bytes[i]) == 0xCF && static_cast<unsigned char>(bytes[i + 1]) == 0x82) {
-      bytes[i + 1] = static_cast<char>(0x83);
-    }
-  }
-}
-
 bool holdsSigma(std::string_view folded) {
   return folded.find("\xCF\x83") != std::string_view::npos || folded.find("\xCF\x82") != std::string_view::npos;
-}
-
-std::uint64_t lowerAscii8(std::uint64_t x) {
-  // For bytes below 0x80: the top bit of each sum tells ">= 'A'" and "> 'Z'".
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  const std::uint64_t geA = x + kOnes * (0x80 - 'A');
-  const std::uint64_t gtZ = x + kOnes * (0x7F - 'Z');
-  const std::uint64_t upper = geA & ~gtZ & (kOnes * 0x80);
-  return x | (upper >> 2);
 }
 
 // Thread-local buffers, so matching many notes allocates nothing after the
 // first ones.
 thread_local std::string tlsFolded;
 thread_local std::string tlsJoined;
-
-// Writes every character of text lower-cased on its own, a final sigma as
-// sigma, into buf; returns the folded length. expanded is set when some
-// character lower-cases to more than one code point.
-std::size_t foldText(std::string_view text, std::string& buf, bool& expanded) {
-  expanded = false;
-  if (buf.size() < text.size() + kMaxCharFold + 8) buf.resize(text.size() + kMaxCharFold + 8 + text.size() / 4);
-  char* out = buf.data();
-  std::size_t len = 0;
-  const std::size_t n = text.size();
-  std::size_t pos = 0;
-  while (pos < n) {
-    // Each step below writes at most kMaxCharFold bytes.
-    if (buf.size() - len < kMaxCharFold + 8) {
-      buf.resize(buf.size() * 2);
-      out = buf.data();
-    }
-    if (pos + 8 <= n) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, text.data() + pos, 8);
-      if ((chunk & 0x8080808080808080ULL) == 0) {
-        chunk = lowerAscii8(chunk);
-        std::memcpy(out + len, &chunk, 8);
-        len += 8;
-        pos += 8;
-        continue;
-      }
-    }
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
-      out[len++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-      ++pos;
-      continue;
-    }
-    bool expands = false;
-    const std::size_t size = foldCharacter(text::DecodeAt(text, pos), out + len, expands);
-    mergeSigma(out + len, size);
-    expanded |= expands;
-    len += size;
-  }
-  return len;
-}
 
 std::size_t foldedSize(char32_t c) {
   if (c < 0x80) return 1;
@@ -122,7 +61,7 @@ class FoldMatcher {
   static std::optional<FoldMatch> find(std::string_view text, const SearchQuery& q, bool wantPosition) {
     if (q.blank() || text.empty()) return std::nullopt;
     bool expanded = false;
-    const std::size_t len = foldText(text, tlsFolded, expanded);
+    const std::size_t len = foldCharacters(text, tlsFolded, expanded);
     const char* folded = tlsFolded.data();
     // Without expanding characters each character is one code point of the
     // folded text, so a window of the query's length folds to as many.
@@ -156,7 +95,7 @@ SearchQuery::SearchQuery(std::string_view query, std::string_view languageCode)
   points_ = text::CodePointCount(trimmed_);
   key_ = foldSearchString(trimmed_, languageTag_);
   sigma_ = holdsSigma(key_);
-  mergeSigma(key_.data(), key_.size());
+  mergeFinalSigma(key_.data(), key_.size());
   keyPoints_ = text::CodePointCount(key_);
 }
 

@@ -85,6 +85,7 @@ class BmpTable {
   }
 
   std::uint32_t operator[](char32_t c) const { return (*entries_)[c]; }
+  const std::uint32_t* data() const { return entries_->data(); }
 
  private:
   std::unique_ptr<std::array<std::uint32_t, 0x10000>> entries_;
@@ -104,6 +105,42 @@ std::size_t foldByIcu(char32_t c, char* out, bool& expands) {
   const std::size_t n = std::min(utf8.size(), kMaxCharFold);
   std::memcpy(out, utf8.data(), n);
   return n;
+}
+
+std::uint64_t lowerAscii8(std::uint64_t chunk) {
+  // Per byte, with the top bits cleared so that no sum carries into the next
+  // byte: the top bit of each sum tells ">= 'A'" and "> 'Z'". Bytes that are
+  // not ASCII stay as they are.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTops = kOnes * 0x80;
+  const std::uint64_t low = chunk & ~kTops;
+  const std::uint64_t atLeastA = low + kOnes * (0x80 - 'A');
+  const std::uint64_t aboveZ = low + kOnes * (0x7F - 'Z');
+  const std::uint64_t upper = atLeastA & ~aboveZ & ~chunk & kTops;
+  return chunk | (upper >> 2);
+}
+
+// Decodes the two- and three-byte sequences of the Latin, Greek and other
+// common scripts in line; anything else through text::DecodeAt.
+char32_t decodeAt(std::string_view s, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < s.size()) {
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    if ((b1 & 0xC0) == 0x80) {
+      pos += 2;
+      return (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    }
+  } else if (b0 >= 0xE0 && b0 <= 0xEF && pos + 2 < s.size()) {
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(s[pos + 2]);
+    const bool valid = (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && !(b0 == 0xE0 && b1 < 0xA0) &&
+                       !(b0 == 0xED && b1 >= 0xA0);
+    if (valid) {
+      pos += 3;
+      return (static_cast<char32_t>(b0 & 0x0F) << 12) | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+    }
+  }
+  return text::DecodeAt(s, pos);
 }
 
 }  // namespace
@@ -149,6 +186,76 @@ std::size_t foldCharacter(char32_t c, char* out, bool& expands) {
   // one for every character (the tests check all of them).
   expands = false;
   return text::EncodeUtf8(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))), out);
+}
+
+void mergeFinalSigma(char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) == 0xCF && static_cast<unsigned char>(bytes[i + 1]) == 0x82) {
+      bytes[i + 1] = static_cast<char>(0x83);
+    }
+  }
+}
+
+std::size_t foldCharacters(std::string_view text, std::string& buf, bool& expanded) {
+  const std::uint32_t* table = bmpTable().data();
+  const std::uint32_t finalSigma = table[0x3C2];
+  const std::uint32_t sigma = table[0x3C3];
+  // Every step below writes at most kMaxCharFold bytes.
+  constexpr std::size_t kRoom = kMaxCharFold + 8;
+  if (buf.size() < text.size() + kRoom) buf.resize(text.size() + text.size() / 4 + kRoom);
+  char* out = buf.data();
+  std::size_t len = 0;
+  std::size_t pos = 0;
+  const std::size_t n = text.size();
+  expanded = false;
+  while (pos < n) {
+    if (buf.size() - len < kRoom) {
+      buf.resize(buf.size() * 2);
+      out = buf.data();
+    }
+    if (pos + 8 <= n) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, text.data() + pos, 8);
+      const std::uint64_t lowered = lowerAscii8(chunk);
+      std::memcpy(out + len, &lowered, 8);
+      const std::uint64_t nonAscii = chunk & 0x8080808080808080ULL;
+      if (nonAscii == 0) {
+        pos += 8;
+        len += 8;
+        continue;
+      }
+      // The ASCII bytes before the first other one are done.
+      const auto ascii = static_cast<std::size_t>(__builtin_ctzll(nonAscii) / 8);
+      pos += ascii;
+      len += ascii;
+    } else if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      const char b = text[pos++];
+      out[len++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      continue;
+    }
+    const char32_t c = decodeAt(text, pos);
+    if (c < 0x10000) {
+      std::uint32_t entry = table[c];
+      if (entry != 0) {
+        if (entry == finalSigma) entry = sigma;
+        out[len] = static_cast<char>(entry >> 8);
+        out[len + 1] = static_cast<char>(entry >> 16);
+        out[len + 2] = static_cast<char>(entry >> 24);
+        if ((entry & 0x80) != 0) {
+          mergeFinalSigma(out + len, entry & 0x7F);
+          expanded = true;
+        }
+        len += entry & 0x7F;
+        continue;
+      }
+    }
+    bool expands = false;
+    const std::size_t size = foldCharacter(c, out + len, expands);
+    mergeFinalSigma(out + len, size);
+    expanded |= expands;
+    len += size;
+  }
+  return len;
 }
 
 }  // namespace quillmere::notes

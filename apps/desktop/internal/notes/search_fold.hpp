@@ -29,4 +29,15 @@ std::string foldSearchString(std::string_view text, std::string_view languageTag
 inline constexpr std::size_t kMaxCharFold = 16;
 std::size_t foldCharacter(char32_t c, char* out, bool& expands);
 
+// The form that the search looks in: every character of text lower-cased on
+// its own (foldCharacter), with a final sigma written as a sigma, because a
+// capital sigma's own form depends on its neighbours. Writes to the front of
+// buf, which grows as needed and is never shrunk, so one buffer serves many
+// texts; returns the number of bytes written. expanded is set when some
+// character gave more than one code point.
+std::size_t foldCharacters(std::string_view text, std::string& buf, bool& expanded);
+
+// Writes a final sigma in bytes as a sigma.
+void mergeFinalSigma(char* bytes, std::size_t n);
+
 }  // namespace quillmere::notes

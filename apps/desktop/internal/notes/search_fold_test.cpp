@@ -111,5 +111,56 @@ TEST(SearchFoldTest, TheFourLanguagesLowerCaseAlikeInEveryContext) {
   }
 }
 
+// The search's form of a whole text is the forms of its characters one
+// after another, a final sigma written as a sigma, whatever the bytes around
+// them: every code point, invalid and cut-off sequences, runs of ASCII of
+// every length.
+TEST(SearchFoldTest, TextFormIsTheCharacterFormsInARow) {
+  std::string text;
+  for (char32_t c = 0; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 7)) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    text::AppendUtf8(text, c);
+    if (c % 5 == 0) text += std::string("ABCDEFGHIJKLMN").substr(0, c % 13);
+    if (c % 97 == 0) text += "\xFF";
+    if (c % 89 == 0) text += "\xE2\x82";
+    if (c % 83 == 0) text += "\xED\xA0\x80";  // a surrogate: three invalid bytes
+  }
+  text += "\xCF";  // cut off at the end
+
+  std::string want;
+  bool wantExpanded = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    char buf[kMaxCharFold];
+    bool expands = false;
+    const std::size_t n = foldCharacter(text::DecodeAt(text, pos), buf, expands);
+    mergeFinalSigma(buf, n);
+    want.append(buf, n);
+    wantExpanded |= expands;
+  }
+  for (std::size_t skip : {0, 1, 2, 3, 5, 7}) {
+    const std::string_view part = std::string_view(text).substr(skip);
+    std::string expectedPart;
+    for (std::size_t pos = 0; pos < part.size();) {
+      char buf[kMaxCharFold];
+      bool expands = false;
+      const std::size_t n = foldCharacter(text::DecodeAt(part, pos), buf, expands);
+      mergeFinalSigma(buf, n);
+      expectedPart.append(buf, n);
+    }
+    std::string out = "reused";
+    bool expanded = false;
+    const std::size_t len = foldCharacters(part, out, expanded);
+    EXPECT_TRUE(std::string_view(out).substr(0, len) == expectedPart) << "skipping " << skip;
+    EXPECT_EQ(wantExpanded, expanded);
+  }
+  std::string out;
+  bool expanded = true;
+  EXPECT_EQ(0u, foldCharacters("", out, expanded));
+  EXPECT_FALSE(expanded);
+  EXPECT_EQ(10u, foldCharacters("ABC\xCE\xA3\xCF\x82\xC4\xB0", out, expanded));
+  EXPECT_EQ("abc\xCF\x83\xCF\x83i\xCC\x87", out.substr(0, 10));
+  EXPECT_TRUE(expanded);
+}
+
 }  // namespace
 }  // namespace quillmere::notes
