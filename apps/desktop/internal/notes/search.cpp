@@ -28,6 +28,23 @@ std::size_t foldedSize(char32_t c) {
   return foldCharacter(c, scratch, expands);
 }
 
+// Whether a window lower-cases to the query's form. Without a capital sigma
+// every character of the window lower-cases as it does on its own, so ICU is
+// asked only for windows that hold one.
+bool windowMatches(std::string_view window, std::string_view folded, std::string_view query,
+                   std::string_view languageTag) {
+  if (window.find("\xCE\xA3") != std::string_view::npos) return runesMatchFold(window, query, languageTag);
+  std::size_t at = 0;
+  for (std::size_t pos = 0; pos < window.size();) {
+    char form[kMaxCharFold];
+    bool expands = false;
+    const std::size_t n = foldCharacter(text::DecodeAt(window, pos), form, expands);
+    if (folded.substr(at, n) != std::string_view(form, n)) return false;
+    at += n;
+  }
+  return at == folded.size();
+}
+
 // A place in the text and the same place in its folded form.
 struct Cursor {
   std::size_t text = 0;
@@ -81,7 +98,8 @@ class FoldMatcher {
       Cursor end = at;
       for (std::size_t i = 0; i < q.points_ && end.text < text.size(); ++i) end.step(text);
       if (end.index - at.index != q.points_ || end.folded != p + q.key_.size()) continue;
-      if (q.sigma_ && !runesMatchFold(text.substr(at.text, end.text - at.text), q.trimmed_, q.languageTag_)) {
+      if (q.sigma_ &&
+          !windowMatches(text.substr(at.text, end.text - at.text), q.folded_, q.trimmed_, q.languageTag_)) {
         continue;
       }
       return FoldMatch{at.index, end.index};
@@ -93,7 +111,8 @@ class FoldMatcher {
 SearchQuery::SearchQuery(std::string_view query, std::string_view languageCode)
     : trimmed_(normalizeSearchQuery(query)), languageTag_(searchLanguageTag(languageCode)) {
   points_ = text::CodePointCount(trimmed_);
-  key_ = foldSearchString(trimmed_, languageTag_);
+  folded_ = foldSearchString(trimmed_, languageTag_);
+  key_ = folded_;
   sigma_ = holdsSigma(key_);
   mergeFinalSigma(key_.data(), key_.size());
   keyPoints_ = text::CodePointCount(key_);

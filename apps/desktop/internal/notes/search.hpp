@@ -41,7 +41,8 @@ class SearchQuery {
   std::string trimmed_;
   std::string_view languageTag_;
   std::size_t points_ = 0;     // characters of trimmed_
-  std::string key_;            // lower-cased trimmed_, final sigma written as sigma
+  std::string folded_;         // lower-cased trimmed_
+  std::string key_;            // folded_ with a final sigma written as sigma
   std::size_t keyPoints_ = 0;  // code points of key_
   bool sigma_ = false;         // the lower-case query holds a sigma
 };
