@@ -22,7 +22,9 @@ struct FoldMatch {
 };
 
 // A query prepared once for many texts: trimmed, and lower-cased in the
-// locale of a language that is resolved once, not per comparison.
+// locale of a language that is resolved once, not per comparison. The four
+// languages lower-case every character alike (search_fold_test shows it), so
+// this gives the matches of resolving it at every comparison.
 class SearchQuery {
  public:
   SearchQuery(std::string_view query, std::string_view languageCode);
