@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config git
   libsqlite3-dev libicu-dev libsimdjson-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap xdg-utils
   nodejs npm
   xvfb xauth xdotool imagemagick sqlite3

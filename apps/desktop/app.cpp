@@ -5,6 +5,8 @@
 
 #include "internal/base/base64.hpp"
 #include "internal/base/clock.hpp"
+#include "internal/notes/language.hpp"
+#include "internal/notes/reveal_linux.hpp"
 #include "internal/notes/settings_wizard.hpp"
 
 namespace quillmere {
@@ -165,6 +167,24 @@ Result<std::string> App::PickDataDirectory() {
 }
 
 Result<void> App::CompleteSettingsWizard() { return notes::CompleteSettingsWizard(); }
+
+Result<bool> App::GetSettingsWizardCompleted() { return notes::IsSettingsWizardCompleted(); }
+
+Result<std::string> App::GetLanguage() { return notes::ResolvedLanguage(); }
+
+Result<std::string> App::SetLanguage(std::string_view code) { return notes::SetLanguage(code); }
+
+Result<void> App::RevealDatabaseInFinder() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return notes::RevealInFileManager((*store)->DatabasePath());
+}
+
+Result<void> App::OpenDataDirectoryInFinder() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return notes::OpenFolderInFileManager((*store)->DataDirectory());
+}
 
 }  // namespace quillmere
 

@@ -75,6 +75,12 @@ class App {
   Result<notes::StorageInfo> ClearDataDirectory();
   Result<std::string> PickDataDirectory();
   Result<void> CompleteSettingsWizard();
+  Result<bool> GetSettingsWizardCompleted();
+  Result<std::string> GetLanguage();
+  Result<std::string> SetLanguage(std::string_view code);
+  // Act on the open store's files, not on the folder that the settings name.
+  Result<void> RevealDatabaseInFinder();
+  Result<void> OpenDataDirectoryInFinder();
   void NotifySaveFlushDone();
 
   Result<std::vector<notes::BlockHighlightColor>> ListBlockHighlightColors();

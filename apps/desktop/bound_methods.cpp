@@ -119,6 +119,8 @@ std::string encode(const std::vector<std::string>& texts) {
   return out;
 }
 
+std::string encode(bool flag) { return flag ? "true" : "false"; }
+
 std::string encode(std::string_view text) {
   std::string out;
   json::AppendString(out, text);
@@ -280,6 +282,11 @@ const std::vector<Method>& table() {
       method("PickDataDirectory", &App::PickDataDirectory),
       method("SetDataDirectory", &App::SetDataDirectory),
       method("ClearDataDirectory", &App::ClearDataDirectory),
+      method("RevealDatabaseInFinder", &App::RevealDatabaseInFinder),
+      method("OpenDataDirectoryInFinder", &App::OpenDataDirectoryInFinder),
+      method("GetLanguage", &App::GetLanguage),
+      method("SetLanguage", &App::SetLanguage),
+      method("GetSettingsWizardCompleted", &App::GetSettingsWizardCompleted),
       method("CompleteSettingsWizard", &App::CompleteSettingsWizard),
       method("NotifySaveFlushDone", &App::NotifySaveFlushDone),
   };

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "testing/temp_dir.hpp"
 
@@ -19,7 +23,7 @@ namespace {
 // Runs the driver with HOME set to a test folder and exchanges lines with it.
 class Driver {
  public:
-  explicit Driver(const std::string& home) {
+  explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin") {
     int in[2];
     int out[2];
     if (pipe(in) != 0 || pipe(out) != 0) std::abort();
@@ -29,7 +33,7 @@ class Driver {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> env = {"HOME=" + home, "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"HOME=" + home, "PATH=" + path};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -266,6 +270,90 @@ TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {
     EXPECT_EQ(R"({"error":"notes database is not available"})", driver.Call(request)) << request;
   }
   EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "NotifySaveFlushDone", "args": []})"));
+}
+
+TEST(DriverTest, LanguageAndWizardFlag) {
+  testing::TempDir home;
+  const std::string settings = home.path() + "/.config/quillmere/settings.json";
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":"en"})", driver.Call(R"({"method": "GetLanguage", "args": []})"));
+  EXPECT_EQ(R"({"result":false})", driver.Call(R"({"method": "GetSettingsWizardCompleted", "args": []})"));
+  EXPECT_EQ(R"({"result":"fr"})", driver.Call(R"({"method": "SetLanguage", "args": ["Fr "]})"));
+  EXPECT_EQ(R"({"result":"fr"})", driver.Call(R"({"method": "GetLanguage", "args": []})"));
+  EXPECT_EQ(R"({"result":"en"})", driver.Call(R"({"method": "SetLanguage", "args": ["de"]})"));
+  EXPECT_EQ(R"({"error":"SetLanguage: argument 1: cannot read number as text"})",
+            driver.Call(R"({"method": "SetLanguage", "args": [5]})"));
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "CompleteSettingsWizard", "args": []})"));
+  EXPECT_EQ(R"({"result":true})", driver.Call(R"({"method": "GetSettingsWizardCompleted", "args": []})"));
+  EXPECT_EQ("{\n  \"language\": \"en\",\n  \"settingsWizardCompleted\": true\n}", testing::ReadFile(settings));
+
+  // A broken settings file fails both reads, and no store is open.
+  testing::WriteFile(settings, "{");
+  const std::string broken = driver.Call(R"({"method": "GetLanguage", "args": []})");
+  EXPECT_EQ(0u, broken.find(R"({"error":"parse settings: )")) << broken;
+  EXPECT_EQ(broken, driver.Call(R"({"method": "GetSettingsWizardCompleted", "args": []})"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+// An "xdg-open" that appends its arguments to a file, one call a line.
+std::string fakeOpener(const testing::TempDir& bin) {
+  testing::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.calls\"\necho >> \"$0.calls\"\n");
+  chmod((bin / "xdg-open").c_str(), 0700);
+  return bin / "xdg-open.calls";
+}
+
+std::string waitForLines(const std::string& file, int lines) {
+  for (int i = 0; i < 500; ++i) {
+    if (testing::Exists(file)) {
+      const std::string content = testing::ReadFile(file);
+      if (std::count(content.begin(), content.end(), '\n') >= lines) return content;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return testing::Exists(file) ? testing::ReadFile(file) : "(no call)";
+}
+
+TEST(DriverTest, FileManagerActionsUseTheOpenStore) {
+  testing::TempDir home;
+  testing::TempDir bin;
+  const std::string calls = fakeOpener(bin);
+  const std::string def = home.path() + "/.config/quillmere";
+  Driver driver(home.path(), bin.path() + ":/usr/bin:/bin");
+
+  // Without a session bus the database's folder is opened.
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "RevealDatabaseInFinder", "args": []})"));
+  EXPECT_EQ(def + "|\n", waitForLines(calls, 1));
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "OpenDataDirectoryInFinder", "args": []})"));
+  EXPECT_EQ(def + "|\n" + def + "|\n", waitForLines(calls, 2));
+
+  // The open store's folder, not the one that the settings name now.
+  testing::WriteFile(def + "/settings.json", R"({"dataDirectory": "/elsewhere"})");
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "OpenDataDirectoryInFinder", "args": []})"));
+  EXPECT_EQ(def + "|\n" + def + "|\n" + def + "|\n", waitForLines(calls, 3));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, FileManagerActionsNeedTheStore) {
+  testing::TempDir home;
+  testing::TempDir bin;
+  const std::string calls = fakeOpener(bin);
+  testing::WriteFile(home / ".config", "");  // no settings folder, no store
+  Driver driver(home.path(), bin.path() + ":/usr/bin:/bin");
+  EXPECT_EQ(R"({"error":"notes database is not available"})",
+            driver.Call(R"({"method": "RevealDatabaseInFinder", "args": []})"));
+  EXPECT_EQ(R"({"error":"notes database is not available"})",
+            driver.Call(R"({"method": "OpenDataDirectoryInFinder", "args": []})"));
+  EXPECT_EQ(0, driver.Finish());
+  EXPECT_FALSE(testing::Exists(calls));
+}
+
+TEST(DriverTest, FileManagerThatCannotStartIsTheError) {
+  testing::TempDir home;
+  testing::TempDir emptyBin;
+  Driver driver(home.path(), emptyBin.path());
+  EXPECT_EQ("{\"error\":\"Failed to execute child process \xE2\x80\x9Cxdg-open\xE2\x80\x9D (No such file or directory)\"}",
+            driver.Call(R"({"method": "OpenDataDirectoryInFinder", "args": []})"));
+  EXPECT_EQ(0, driver.Finish());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 #include "text.hpp"
 
 namespace quillmere::json {
@@ -215,6 +217,55 @@ Result<void> ReadValue(Element element, std::vector<std::string>& target) {
   return {};
 }
 
+namespace {
+
+bool isAscii(std::string_view s) {
+  for (const char ch : s) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool equalAsciiIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameKey(std::string_view key, std::string_view field) {
+  // Folding joins some non-ASCII characters with ASCII ones (the Kelvin sign
+  // and "k"), so only texts of ASCII alone take the short way.
+  if (isAscii(key) && isAscii(field)) return equalAsciiIgnoringCase(key, field);
+  return text::EqualFold(key, field);
+}
+
+FieldNames::FieldNames(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (count_ == kMaxNames) std::abort();  // a programming error
+    std::string lower(name);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c == 'k' || c == 's' || static_cast<unsigned char>(c) >= 0x80) foldsFromOtherScripts_ = true;
+    }
+    lowered_[count_] = std::move(lower);
+    names_[count_] = lowered_[count_];
+    ++count_;
+  }
+}
+
+int FieldNames::findFolding(std::string_view key) const {
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (SameKey(key, names_[i])) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 Result<void> ReadObject(Element element, std::initializer_list<Field> fields) {
   simdjson::dom::object object;
   if (element.get_object().get(object)) return wrongType(element, "object");
@@ -228,7 +279,7 @@ Result<void> ReadObject(Element element, std::initializer_list<Field> fields) {
     }
     if (match == nullptr) {
       for (const Field& field : fields) {
-        if (text::EqualFold(field.key, key)) {
+        if (SameKey(key, field.key)) {
           match = &field;
           break;
         }

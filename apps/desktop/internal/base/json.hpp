@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -65,6 +66,49 @@ Result<Element> ParseInPlace(simdjson::dom::parser& parser, std::string& text);
 
 // A copy of text with room for the reader's padding.
 std::string PaddedText(std::string_view text);
+// Whether an object key names the field: the same text, or the same in
+// another letter case (simple case folding).
+bool SameKey(std::string_view key, std::string_view field);
+
+// A few ASCII field names, matched against object keys by the rule of
+// SameKey, for readers that look at every key of large documents.
+class FieldNames {
+ public:
+  FieldNames(std::initializer_list<std::string_view> names);
+  FieldNames(const FieldNames&) = delete;
+  FieldNames& operator=(const FieldNames&) = delete;
+
+  // The index of the first name that the key names, or -1.
+  int Find(std::string_view key) const {
+    if (!foldsFromOtherScripts_) {
+      // Only the Kelvin sign and the long s fold onto ASCII letters (k and
+      // s), so without those letters only an ASCII key of the same length
+      // can match.
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (key.size() == names_[i].size() && equalAsciiIgnoringCase(key, names_[i])) return static_cast<int>(i);
+      }
+      return -1;
+    }
+    return findFolding(key);
+  }
+
+ private:
+  static bool equalAsciiIgnoringCase(std::string_view key, std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      char c = key[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c != name[i]) return false;
+    }
+    return true;
+  }
+  int findFolding(std::string_view key) const;
+
+  static constexpr std::size_t kMaxNames = 8;
+  std::string_view names_[kMaxNames];  // lower-cased
+  std::string lowered_[kMaxNames];
+  std::size_t count_ = 0;
+  bool foldsFromOtherScripts_ = false;
+};
 
 // Reads one value by the same rule; null leaves the target as it is.
 Result<void> ReadValue(Element element, std::string& target);

@@ -83,5 +83,34 @@ TEST(JsonReadObjectTest, WrongTypeFailsTheWholeRead) {
   EXPECT_EQ(R"(cannot read number as text for key "name")", ErrorText(readRecord(R"({"name": 1})")));
 }
 
+TEST(JsonFieldNamesTest, FindsKeysByTheSameRuleAsSameKey) {
+  const FieldNames node{"type", "text", "children"};
+  const FieldNames folding{"kind", "Style"};  // letters that other scripts fold onto
+  const struct {
+    const FieldNames& names;
+    std::string key;
+    int want;
+    std::string field;  // the name found, which SameKey must accept too
+  } cases[] = {
+      {node, "type", 0, "type"},
+      {node, "TEXT", 1, "text"},
+      {node, "cHiLdReN", 2, "children"},
+      {node, "types", -1, ""},
+      {node, "mode", -1, ""},
+      {node, "", -1, ""},
+      {node, "t\xC3\xBDpe", -1, ""},
+      {folding, "\xE2\x84\xAAind", 0, "kind"},  // Kelvin sign
+      {folding, "\xC5\xBFTYLE", 1, "Style"},     // long s
+      {folding, "style", 1, "Style"},
+      {folding, "kin", -1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.want, c.names.Find(c.key)) << "key: " << c.key;
+    if (!c.field.empty()) {
+      EXPECT_TRUE(SameKey(c.key, c.field)) << "key: " << c.key;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::json

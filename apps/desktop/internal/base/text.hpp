@@ -18,6 +18,9 @@ char32_t DecodeAt(std::string_view s, std::size_t& pos);
 // Appends the UTF-8 form of c.
 void AppendUtf8(std::string& out, char32_t c);
 
+// Writes the UTF-8 form of c (1 to 4 bytes) to out and returns its length.
+std::size_t EncodeUtf8(char32_t c, char* out);
+
 bool IsWhiteSpace(char32_t c);
 
 // Removes leading and trailing characters with the Unicode White_Space

@@ -11,4 +11,10 @@ Result<void> CompleteSettingsWizard() {
   });
 }
 
+Result<bool> IsSettingsWizardCompleted() {
+  auto settings = LoadAppSettings();
+  if (!settings) return std::unexpected(settings.error());
+  return settings->settingsWizardCompleted;
+}
+
 }  // namespace quillmere::notes
