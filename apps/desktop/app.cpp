@@ -85,6 +85,12 @@ Result<notes::Note> App::GetNote(std::string_view id) {
   return (*store)->Get(id);
 }
 
+Result<std::vector<notes::ListItem>> App::ListNotes(std::string_view view, std::string_view query) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->List(view.empty() ? "all" : view, query);
+}
+
 Result<notes::NavCounts> App::GetNavCounts() {
   auto store = requireStore();
   if (!store) return std::unexpected(store.error());

@@ -60,6 +60,8 @@ class App {
   // Bound methods. The store-backed ones take the open store first.
   Result<notes::Note> CreateNote();
   Result<notes::Note> GetNote(std::string_view id);
+  // An empty view lists "all".
+  Result<std::vector<notes::ListItem>> ListNotes(std::string_view view, std::string_view query);
   Result<notes::NavCounts> GetNavCounts();
   Result<void> SaveNoteBody(std::string_view id, std::string_view body);
   Result<void> SaveNoteTitle(std::string_view id, std::string_view title);

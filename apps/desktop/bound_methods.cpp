@@ -101,6 +101,26 @@ std::string encode(const notes::Note& note) {
   return out;
 }
 
+std::string encode(const std::vector<notes::ListItem>& items) {
+  std::string out;
+  json::Writer w(out);
+  w.BeginArray();
+  for (const auto& item : items) {
+    w.BeginObject()
+        .Key("id").String(item.id)
+        .Key("title").String(item.title)
+        .Key("noteDate").String(item.noteDate)
+        .Key("preview").String(item.preview)
+        .Key("lineCount").Int(item.lineCount)
+        .Key("isPinned").Bool(item.isPinned)
+        .Key("isTrashed").Bool(item.isTrashed)
+        .Key("participants").StringArray(item.participants)
+        .EndObject();
+  }
+  w.EndArray();
+  return out;
+}
+
 std::string encode(const notes::NavCounts& counts) {
   std::string out;
   json::Writer w(out);
@@ -262,6 +282,7 @@ const std::vector<Method>& table() {
   static const std::vector<Method> methods = {
       method("CreateNote", &App::CreateNote),
       method("GetNote", &App::GetNote),
+      method("ListNotes", &App::ListNotes),
       method("GetNavCounts", &App::GetNavCounts),
       method("SaveNoteBody", &App::SaveNoteBody),
       method("SaveNoteTitle", &App::SaveNoteTitle),

@@ -272,6 +272,21 @@ TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {
   EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "NotifySaveFlushDone", "args": []})"));
 }
 
+TEST(DriverTest, ListNotesCrossesAsAnArrayOfRows) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":[]})", driver.Call(R"({"method": "ListNotes", "args": ["", ""]})"));
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = created.substr(created.find(R"("id":")") + 6, 36);
+  const std::string date = created.substr(created.find(R"("noteDate":")") + 12);
+  const std::string row = R"({"result":[{"id":")" + id + R"(","title":"","noteDate":")" +
+                          date.substr(0, date.find('"')) +
+                          R"(","preview":"","lineCount":0,"isPinned":false,"isTrashed":false,"participants":[]}]})";
+  EXPECT_EQ(row, driver.Call(R"({"method": "ListNotes", "args": ["", ""]})"));
+  EXPECT_EQ(row, driver.Call(R"({"method": "ListNotes", "args": ["all", " "]})"));
+  EXPECT_EQ(R"({"result":[]})", driver.Call(R"({"method": "ListNotes", "args": ["trash", ""]})"));
+}
+
 TEST(DriverTest, LanguageAndWizardFlag) {
   testing::TempDir home;
   const std::string settings = home.path() + "/.config/quillmere/settings.json";

@@ -2,12 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "../base/clock.hpp"
 #include "../base/path.hpp"
 #include "../base/uuid.hpp"
 #include "dates.hpp"
 #include "participants.hpp"
+#include "plaintext.hpp"
+#include "search.hpp"
 #include "settings.hpp"
+#include "../base/text.hpp"
 
 namespace quillmere::notes {
 
@@ -271,6 +279,223 @@ std::string Store::DatabasePath() const { return path::Join(dataDir_, "notes.db"
 Result<void> Store::Close() {
   if (!db_) return {};
   return db_->Close();
+}
+
+}  // namespace quillmere::notes
+
+// ---- The notes list ----
+
+namespace quillmere::notes {
+namespace {
+
+struct ListRow {
+  std::string id;
+  std::string noteDate;
+  std::string createdAt;
+  std::string title;
+  std::string body;
+  bool isPinned = false;
+};
+
+// A row as far as it can be built before the participant names are known.
+struct ReducedRow {
+  ListItem item;
+  // Whether the query occurs in title, LF, text, LF alone; always for a
+  // blank query.
+  bool matched = true;
+  // For an unmatched row, the last characters of title, LF, text, LF in
+  // which a match that runs on into the names could begin: one fewer than
+  // the query has. A match lies within its window, so nothing else of the
+  // text can take part in it.
+  std::string tail;
+};
+
+// The last n characters of a + b + c + d, counted as text::DecodeAt does.
+std::string lastCharacters(std::initializer_list<std::string_view> parts, std::size_t n) {
+  std::string out;
+  for (auto it = std::rbegin(parts); it != std::rend(parts) && n > 0; ++it) {
+    const std::string_view part = *it;
+    const std::size_t count = text::CodePointCount(part);
+    std::size_t skip = count > n ? count - n : 0;
+    std::size_t pos = 0;
+    while (skip-- > 0) text::DecodeAt(part, pos);
+    out.insert(0, part.substr(pos));
+    n -= std::min(n, count);
+  }
+  return out;
+}
+
+ReducedRow reduceRow(ListRow& row, const SearchQuery& query, std::size_t queryLength, bool trashed) {
+  ReducedRow reduced;
+  const std::string plain = BodyPlainText(row.body);
+  ListItem& item = reduced.item;
+  item.id = std::move(row.id);
+  item.title = displayListTitle(row.title, plain);
+  item.noteDate = effectiveNoteDate(row.noteDate, row.createdAt);
+  item.lineCount = plain.empty() ? 0 : countLines(plain);
+  item.isPinned = row.isPinned;
+  item.isTrashed = trashed;
+  if (query.blank()) {
+    item.preview = truncateRunes(plain, kPreviewLength);
+  } else {
+    item.preview = previewForList(row.title, plain, query);
+    reduced.matched = textMatchesQuery(row.title, plain, "", query);
+    if (!reduced.matched) reduced.tail = lastCharacters({row.title, "\n", plain, "\n"}, queryLength - 1);
+  }
+  row = ListRow();  // the body is no longer needed
+  return reduced;
+}
+
+// Reduces rows on worker threads while the caller goes on reading: the
+// plain text of the bodies is most of a list's work, and each row is
+// independent of the others.
+class RowReducer {
+ public:
+  RowReducer(const SearchQuery& query, bool trashed)
+      : query_(query), queryLength_(text::CodePointCount(query.trimmed())), trashed_(trashed) {}
+
+  ~RowReducer() { stopWorkers(); }
+
+  void Add(ListRow row) {
+    batch_.push_back(std::move(row));
+    if (batch_.size() == kBatchSize) submit();
+  }
+
+  // Every row reduced, in the order added.
+  std::vector<ReducedRow> Finish() {
+    stopWorkers();
+    std::vector<ReducedRow> out;
+    std::size_t total = batch_.size();
+    for (const auto& done : done_) total += done.size();
+    out.reserve(total);
+    for (auto& done : done_) std::move(done.begin(), done.end(), std::back_inserter(out));
+    for (auto& row : batch_) out.push_back(reduceRow(row, query_, queryLength_, trashed_));
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kBatchSize = 64;
+
+  struct Work {
+    std::size_t index;
+    std::vector<ListRow> rows;
+  };
+
+  void submit() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      queue_.push_back({done_.size(), std::move(batch_)});
+      done_.emplace_back();
+    }
+    batch_ = {};
+    batch_.reserve(kBatchSize);
+    if (workers_.empty()) startWorkers();
+    ready_.notify_one();
+  }
+
+  void startWorkers() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned count = std::min(cores - 1, 8u);
+    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+  }
+
+  void work() {
+    for (;;) {
+      Work next;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) return;
+        next = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+      }
+      std::vector<ReducedRow> reduced;
+      reduced.reserve(next.rows.size());
+      for (auto& row : next.rows) reduced.push_back(reduceRow(row, query_, queryLength_, trashed_));
+      std::lock_guard<std::mutex> lock(mu_);
+      done_[next.index] = std::move(reduced);
+    }
+  }
+
+  void stopWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      closing_ = true;
+    }
+    ready_.notify_all();
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  const SearchQuery& query_;
+  const std::size_t queryLength_;
+  const bool trashed_;
+  std::vector<ListRow> batch_;  // the caller's batch being filled
+  std::vector<std::thread> workers_;
+
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::vector<Work> queue_;                   // Guarded by mu_.
+  std::vector<std::vector<ReducedRow>> done_;  // Guarded by mu_; one entry per submitted batch.
+  bool closing_ = false;                      // Guarded by mu_.
+};
+
+std::string listStatement(std::string_view view) {
+  std::string sql = "SELECT id, note_date, created_at, title, body, is_pinned FROM notes";
+  constexpr std::string_view byNoteDate =
+      " ORDER BY datetime(CASE WHEN note_date = '' THEN created_at ELSE note_date END) DESC";
+  if (view == "trash") {
+    sql += " WHERE deleted_at != ''";
+    sql += " ORDER BY datetime(deleted_at) DESC";
+  } else if (view == "pinned") {
+    sql += " WHERE deleted_at = '' AND is_pinned = 1";
+    sql += byNoteDate;
+  } else {
+    sql += " WHERE deleted_at = ''";
+    sql += byNoteDate;
+  }
+  return sql;
+}
+
+}  // namespace
+
+Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_view rawQuery) const {
+  const SearchQuery query = SearchQuery::ForInterfaceLanguage(rawQuery);
+  RowReducer reducer(query, view == "trash");
+  {
+    auto conn = db().Acquire();
+    if (!conn) return Wrap("list notes", conn.error());
+    auto stmt = (*conn)->Prepare(listStatement(view));
+    if (!stmt) return Wrap("list notes", stmt.error());
+    for (;;) {
+      auto row = stmt->Step();
+      if (!row) return Wrap("iterate list", row.error());
+      if (!*row) break;
+      reducer.Add(ListRow{std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(1)),
+                          std::string(stmt->ColumnText(2)), std::string(stmt->ColumnText(3)),
+                          std::string(stmt->ColumnText(4)), stmt->ColumnInt(5) != 0});
+    }
+  }
+  std::vector<ReducedRow> rows = reducer.Finish();
+
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const auto& row : rows) ids.push_back(row.item.id);
+  auto names = participantsByNoteIDs(*this, ids);
+  if (!names) return std::unexpected(names.error());
+
+  std::vector<ListItem> items;
+  items.reserve(rows.size());
+  for (auto& row : rows) {
+    auto& participants = (*names)[row.item.id];
+    if (!row.matched &&
+        (participants.empty() || !indexFoldRunes(row.tail + joinParticipantNames(participants), query))) {
+      continue;
+    }
+    row.item.participants = std::move(participants);
+    items.push_back(std::move(row.item));
+  }
+  return items;
 }
 
 }  // namespace quillmere::notes

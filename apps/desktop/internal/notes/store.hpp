@@ -54,6 +54,20 @@ struct NavCounts {
   bool operator==(const NavCounts&) const = default;
 };
 
+// One row of the notes list.
+struct ListItem {
+  std::string id;
+  std::string title;     // the display title: trimmed title, else first line of the text
+  std::string noteDate;  // the effective note date
+  std::string preview;
+  int lineCount = 0;
+  bool isPinned = false;
+  bool isTrashed = false;
+  std::vector<std::string> participants;  // NOCASE order; empty when none
+
+  bool operator==(const ListItem&) const = default;
+};
+
 // Every operation may run on any thread at the same time as the others.
 // Writes go through the pool's writer lock, so writes of this process wait
 // for each other instead of failing with SQLITE_BUSY.
@@ -122,6 +136,11 @@ class Store {
   [[nodiscard]] Result<Note> RestoreFromTrash(std::string_view id);
   // Three counts read one after the other, not as one snapshot.
   [[nodiscard]] Result<notes::NavCounts> NavCounts() const;
+
+  // The notes of a view ("trash", "pinned", anything else: every note not
+  // in the trash), newest first, kept when they match the query (a blank
+  // query keeps all). Bodies are read and reduced on several threads.
+  [[nodiscard]] Result<std::vector<ListItem>> List(std::string_view view, std::string_view query) const;
 
   // Participants (participants.cpp).
 
