@@ -37,6 +37,11 @@ bool App::beforeClose(shell::Context& ctx) {
 }
 
 void App::shutdown(shell::Context&) {
+  {
+    // From here on a scheduled quit has no shell to ask.
+    std::lock_guard<std::mutex> lock(quitMu_);
+    shutDown_ = true;
+  }
   if (auto store = notes_.load()) (void)store->Close();
 }
 
@@ -66,7 +71,11 @@ void App::scheduleApplicationQuit() {
   ++pendingQuits_;
   std::thread([this] {
     std::this_thread::sleep_for(kScheduledQuitDelay);
-    if (shell::Context* ctx = ctx_.load()) ctx->Quit();
+    {
+      std::lock_guard<std::mutex> lock(quitMu_);
+      shell::Context* ctx = ctx_.load();
+      if (ctx != nullptr && !shutDown_) ctx->Quit();
+    }
     --pendingQuits_;
   }).detach();
 }
@@ -218,6 +227,22 @@ Result<void> App::DeleteBlockHighlightColor(std::string_view id) {
   auto store = requireStore();
   if (!store) return std::unexpected(store.error());
   return (*store)->DeleteBlockHighlightColor(id);
+}
+
+Result<notes::WelcomeContent> App::GetWelcomeContent(std::string_view locale) {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  return (*store)->GetWelcomeContent(locale);
+}
+
+Result<notes::AppPreferencesState> App::ResetPreferences() {
+  auto store = requireStore();
+  if (!store) return std::unexpected(store.error());
+  if (auto reset = (*store)->ResetBlockHighlightColors(); !reset) return std::unexpected(reset.error());
+  auto state = notes::ResetAppPreferences();
+  if (!state) return state;
+  scheduleApplicationQuit();
+  return state;
 }
 
 Result<std::string> App::SaveNoteImage(std::string_view noteId, std::string_view data, std::string_view mediaType) {

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "internal/app/save_flush.hpp"
 #include "internal/base/error.hpp"
+#include "internal/notes/preferences.hpp"
 #include "internal/notes/settings.hpp"
 #include "internal/notes/store.hpp"
 #include "internal/shell/shell.hpp"
@@ -89,6 +91,9 @@ class App {
   Result<notes::BlockHighlightColor> CreateBlockHighlightColor(const notes::BlockHighlightColorInput& input);
   Result<notes::BlockHighlightColor> UpdateBlockHighlightColor(const notes::BlockHighlightColor& color);
   Result<void> DeleteBlockHighlightColor(std::string_view id);
+  Result<notes::WelcomeContent> GetWelcomeContent(std::string_view locale);
+  // Resets the palette, then the preferences, and quits shortly after.
+  Result<notes::AppPreferencesState> ResetPreferences();
 
   // Decodes the picture from base64 first.
   Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view base64, std::string_view mediaType);
@@ -100,8 +105,10 @@ class App {
   std::atomic<std::shared_ptr<notes::Store>> notes_;
   app::SaveFlushGate& flushGate_;
 
-  // Scheduled quits still sleeping; joined when the App goes away.
+  // Scheduled quits still sleeping; waited for when the App goes away.
   std::atomic<int> pendingQuits_{0};
+  std::mutex quitMu_;
+  bool shutDown_ = false;  // Guarded by quitMu_.
 };
 
 }  // namespace quillmere

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "driver/scripted_shell.hpp"
+#include "internal/notes/language.hpp"
 #include "internal/base/file.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -167,6 +168,48 @@ TEST_F(AppTest, PickDataDirectoryNeedsTheContextAndAnExistingStartFolder) {
   const std::string gone = home.home() + "/gone";
   testing::WriteFile(home.settingsPath(), R"({"dataDirectory": ")" + gone + R"("})");
   EXPECT_EQ("default directory '" + gone + "' does not exist", ErrorText(app.PickDataDirectory()));
+}
+
+TEST_F(AppTest, ResetPreferencesResetsPaletteAndSettingsThenQuits) {
+  app.startup(shell);
+  ASSERT_TRUE(app.SetDataDirectory(home.home() + "/data"));
+  ASSERT_TRUE(notes::SetLanguage("hu"));
+  ASSERT_TRUE(app.CompleteSettingsWizard());
+  ASSERT_TRUE(app.DeleteBlockHighlightColor("pink"));
+
+  auto state = app.ResetPreferences();
+  ASSERT_TRUE(state) << state.error().text();
+  EXPECT_EQ("en", state->language);
+  EXPECT_EQ(6u, app.ListBlockHighlightColors()->size());
+  EXPECT_EQ("{\n  \"dataDirectory\": \"" + home.home() + "/data\",\n  \"language\": \"en\"\n}",
+            testing::ReadFile(home.settingsPath()));
+  EXPECT_EQ("[]", shell.LogJson());  // the quit comes later
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_NE(std::string::npos, shell.LogJson().find("quitRequested"));
+  app.NotifySaveFlushDone();
+}
+
+TEST_F(AppTest, FailedResetSchedulesNoQuit) {
+  app.startup(shell);
+  // Another connection holds the write lock: the palette reset fails first.
+  sqlite3* outside = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((*app.requireStore())->DatabasePath().c_str(), &outside));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(outside, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  ASSERT_TRUE(notes::SetLanguage("hu"));
+  const std::string settings = testing::ReadFile(home.settingsPath());
+  EXPECT_EQ("clear block highlight colors: database is locked (5) (SQLITE_BUSY)", ErrorText(app.ResetPreferences()));
+  EXPECT_EQ(settings, testing::ReadFile(home.settingsPath()));
+  sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(outside);
+
+  // A settings file that cannot be read fails after the palette was reset.
+  ASSERT_TRUE(app.DeleteBlockHighlightColor("pink"));
+  testing::WriteFile(home.settingsPath(), "[]");
+  EXPECT_TRUE(ErrorText(app.ResetPreferences()).starts_with("parse settings: "));
+  EXPECT_EQ(6u, app.ListBlockHighlightColors()->size());
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ("[]", shell.LogJson());
 }
 
 TEST_F(AppTest, ShutdownClosesTheDatabase) {

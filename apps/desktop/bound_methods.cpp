@@ -121,6 +121,25 @@ std::string encode(const std::vector<notes::ListItem>& items) {
   return out;
 }
 
+std::string encode(const notes::WelcomeContent& w) {
+  std::string out;
+  json::Writer(out)
+      .BeginObject()
+      .Key("locale").String(w.locale)
+      .Key("title").String(w.title)
+      .Key("lead").String(w.lead)
+      .Key("body").String(w.body)
+      .Key("nextHint").String(w.nextHint)
+      .EndObject();
+  return out;
+}
+
+std::string encode(const notes::AppPreferencesState& state) {
+  std::string out;
+  json::Writer(out).BeginObject().Key("language").String(state.language).EndObject();
+  return out;
+}
+
 std::string encode(const notes::NavCounts& counts) {
   std::string out;
   json::Writer w(out);
@@ -299,6 +318,7 @@ const std::vector<Method>& table() {
       method("CreateBlockHighlightColor", &App::CreateBlockHighlightColor),
       method("UpdateBlockHighlightColor", &App::UpdateBlockHighlightColor),
       method("DeleteBlockHighlightColor", &App::DeleteBlockHighlightColor),
+      method("GetWelcomeContent", &App::GetWelcomeContent),
       method("GetStorageInfo", &App::GetStorageInfo),
       method("PickDataDirectory", &App::PickDataDirectory),
       method("SetDataDirectory", &App::SetDataDirectory),
@@ -309,6 +329,7 @@ const std::vector<Method>& table() {
       method("SetLanguage", &App::SetLanguage),
       method("GetSettingsWizardCompleted", &App::GetSettingsWizardCompleted),
       method("CompleteSettingsWizard", &App::CompleteSettingsWizard),
+      method("ResetPreferences", &App::ResetPreferences),
       method("NotifySaveFlushDone", &App::NotifySaveFlushDone),
   };
   return methods;

@@ -93,7 +93,9 @@ int main() {
     std::cout << answer(result) << '\n' << std::flush;
   }
 
-  shell.JoinQuits();
+  // After the shut-down hook no scheduled quit reaches the shell, so the
+  // quits it has started are all there is to wait for.
   app.shutdown(shell);
+  shell.JoinQuits();
   return 0;
 }

@@ -287,6 +287,34 @@ TEST(DriverTest, ListNotesCrossesAsAnArrayOfRows) {
   EXPECT_EQ(R"({"result":[]})", driver.Call(R"({"method": "ListNotes", "args": ["trash", ""]})"));
 }
 
+TEST(DriverTest, ResetPreferencesQuitsShortlyAfterAndOnlyOnSuccess) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(R"({"result":{"language":"en"}})", driver.Call(R"({"method": "ResetPreferences", "args": []})"));
+  std::string log;
+  while (log.find("quitRequested") == std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = driver.Call(R"({"method": "driver.shellLog", "args": []})");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_TRUE(log.starts_with(R"({"result":[{"kind":"quitRequested"})")) << log;
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "NotifySaveFlushDone", "args": []})"));
+  EXPECT_EQ(0, driver.Finish());
+
+  // A reset that fails schedules nothing.
+  testing::TempDir broken;
+  const std::string def = broken.path() + "/.config/quillmere";
+  std::filesystem::create_directories(def);
+  Driver second(broken.path());
+  EXPECT_NE(std::string::npos, second.Call(R"({"method": "GetStorageInfo", "args": []})").find("result"));
+  testing::WriteFile(def + "/settings.json", "[]");
+  EXPECT_NE(std::string::npos, second.Call(R"({"method": "ResetPreferences", "args": []})").find("parse settings"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(R"({"result":[]})", second.Call(R"({"method": "driver.shellLog", "args": []})"));
+}
+
 TEST(DriverTest, LanguageAndWizardFlag) {
   testing::TempDir home;
   const std::string settings = home.path() + "/.config/quillmere/settings.json";

@@ -11,6 +11,7 @@
 
 #include "../base/error.hpp"
 #include "../sqlite/sqlite.hpp"
+#include "welcome_content.hpp"
 
 namespace quillmere::notes {
 
@@ -115,6 +116,11 @@ class Store {
   // Welcome texts (welcome_content.cpp).
   // Fills an empty welcome table with the built-in rows.
   Result<void> seedDefaultWelcomeContent();
+  // The texts of a language code ("hu", "es", "fr"; anything else reads as
+  // "en"), or the English ones when that language has no row.
+  Result<WelcomeContent> GetWelcomeContent(std::string_view locale) const;
+  // The one row that query (with the locale as its parameter) selects.
+  Result<WelcomeContent> scanWelcomeContent(std::string_view query, std::string_view locale) const;
 
   // Notes. Ids are used exactly as passed. Every change of one note fails
   // with "note not found" when the id names no note or the note is in the

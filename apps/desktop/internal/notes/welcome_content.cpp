@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "language.hpp"
 #include "store.hpp"
 
 namespace quillmere::notes {
@@ -33,6 +34,28 @@ Result<void> Store::seedDefaultWelcomeContent() {
     if (!inserted) return Wrap(fmt::format("insert welcome_content {}", w.locale), inserted.error());
   }
   return {};
+}
+
+Result<WelcomeContent> Store::scanWelcomeContent(std::string_view query, std::string_view locale) const {
+  auto conn = db().Acquire();
+  if (!conn) return std::unexpected(conn.error());
+  auto stmt = (*conn)->Prepare(query);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->BindAll(locale); !bound) return std::unexpected(bound.error());
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return Fail(std::string(sqlite::kNoRows));
+  return WelcomeContent{std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(1)),
+                        std::string(stmt->ColumnText(2)), std::string(stmt->ColumnText(3)),
+                        std::string(stmt->ColumnText(4))};
+}
+
+Result<WelcomeContent> Store::GetWelcomeContent(std::string_view locale) const {
+  constexpr std::string_view kQuery =
+      "SELECT locale, title, lead, body, next_hint FROM welcome_content WHERE locale = ?";
+  auto content = scanWelcomeContent(kQuery, NormalizeLanguage(locale));
+  if (content || content.error().text() != sqlite::kNoRows) return content;
+  return scanWelcomeContent(kQuery, "en");
 }
 
 }  // namespace quillmere::notes

@@ -74,5 +74,26 @@ TEST(WelcomeContentTest, TableWithAnyRowIsLeftAlone) {
   EXPECT_TRUE(rows(dir / "notes.db")[0].starts_with("hu|"));
 }
 
+TEST(WelcomeContentTest, LookupTakesTheLanguageOrFallsBackToEnglish) {
+  testing::TempDir dir;
+  auto store = openAt(dir.path());
+  ASSERT_TRUE(store);
+  const struct {
+    std::string locale, want;
+  } cases[] = {{" HU ", "hu"}, {"es", "es"}, {"fr", "fr"}, {"de", "en"}, {"en-US", "en"}, {"fr-FR", "en"}, {"", "en"}};
+  for (const auto& c : cases) {
+    auto content = (*store)->GetWelcomeContent(c.locale);
+    ASSERT_TRUE(content) << c.locale;
+    EXPECT_EQ(c.want, content->locale) << c.locale;
+  }
+  EXPECT_EQ(defaultWelcomeContent()[1], *(*store)->GetWelcomeContent("hu"));
+
+  exec(dir / "notes.db", "DELETE FROM welcome_content WHERE locale = 'es'");
+  EXPECT_EQ(defaultWelcomeContent()[0], *(*store)->GetWelcomeContent("es"));
+
+  exec(dir / "notes.db", "DELETE FROM welcome_content WHERE locale != 'fr'");
+  EXPECT_EQ("sql: no rows in result set", testing::ErrorText((*store)->GetWelcomeContent("hu")));
+}
+
 }  // namespace
 }  // namespace quillmere::notes

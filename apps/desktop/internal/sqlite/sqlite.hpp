@@ -20,6 +20,9 @@
 
 namespace quillmere::sqlite {
 
+// The error text of a single-row read that found no row.
+inline constexpr std::string_view kNoRows = "sql: no rows in result set";
+
 // The most parameters one statement takes.
 inline constexpr int kMaxParameters = 32766;
 
@@ -168,7 +171,7 @@ class Pool {
     if (auto bound = stmt->BindAll(values...); !bound) return std::unexpected(bound.error());
     auto row = stmt->Step();
     if (!row) return std::unexpected(row.error());
-    if (!*row) return Fail("sql: no rows in result set");
+    if (!*row) return Fail(std::string(kNoRows));
     if (stmt->ColumnIsNull(0)) return std::optional<std::int64_t>();
     return std::optional<std::int64_t>(stmt->ColumnInt(0));
   }
