@@ -83,75 +83,51 @@ void App::scheduleApplicationQuit() {
 void App::NotifySaveFlushDone() { flushGate_.Signal(); }
 
 Result<notes::Note> App::CreateNote() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->Create();
+  return withStore([&](notes::Store& store) { return store.Create(); });
 }
 
 Result<notes::Note> App::GetNote(std::string_view id) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->Get(id);
+  return withStore([&](notes::Store& store) { return store.Get(id); });
 }
 
 Result<std::vector<notes::ListItem>> App::ListNotes(std::string_view view, std::string_view query) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->List(view.empty() ? "all" : view, query);
+  return withStore([&](notes::Store& store) { return store.List(view.empty() ? "all" : view, query); });
 }
 
 Result<notes::NavCounts> App::GetNavCounts() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->NavCounts();
+  return withStore([&](notes::Store& store) { return store.NavCounts(); });
 }
 
 Result<void> App::SaveNoteBody(std::string_view id, std::string_view body) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->SaveBody(id, body);
+  return withStore([&](notes::Store& store) { return store.SaveBody(id, body); });
 }
 
 Result<void> App::SaveNoteTitle(std::string_view id, std::string_view title) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->SaveTitle(id, title);
+  return withStore([&](notes::Store& store) { return store.SaveTitle(id, title); });
 }
 
 Result<void> App::SaveNoteDate(std::string_view id, std::string_view date) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->SaveDate(id, date);
+  return withStore([&](notes::Store& store) { return store.SaveDate(id, date); });
 }
 
 Result<notes::Note> App::SetNotePinned(std::string_view id, bool pinned) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->SetPinned(id, pinned);
+  return withStore([&](notes::Store& store) { return store.SetPinned(id, pinned); });
 }
 
 Result<void> App::TrashNote(std::string_view id) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->MoveToTrash(id);
+  return withStore([&](notes::Store& store) { return store.MoveToTrash(id); });
 }
 
 Result<notes::Note> App::RestoreNote(std::string_view id) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->RestoreFromTrash(id);
+  return withStore([&](notes::Store& store) { return store.RestoreFromTrash(id); });
 }
 
 Result<std::vector<std::string>> App::ListParticipantNames() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->ListParticipantNames();
+  return withStore([&](notes::Store& store) { return store.ListParticipantNames(); });
 }
 
 Result<void> App::SetNoteParticipants(std::string_view id, const std::vector<std::string>& names) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->SetNoteParticipants(id, names);
+  return withStore([&](notes::Store& store) { return store.SetNoteParticipants(id, names); });
 }
 
 Result<notes::StorageInfo> App::GetStorageInfo() { return notes::BuildStorageInfo(); }
@@ -190,81 +166,61 @@ Result<std::string> App::GetLanguage() { return notes::ResolvedLanguage(); }
 Result<std::string> App::SetLanguage(std::string_view code) { return notes::SetLanguage(code); }
 
 Result<void> App::RevealDatabaseInFinder() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return notes::RevealInFileManager((*store)->DatabasePath());
+  return withStore([](notes::Store& store) { return notes::RevealInFileManager(store.DatabasePath()); });
 }
 
 Result<void> App::OpenDataDirectoryInFinder() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return notes::OpenFolderInFileManager((*store)->DataDirectory());
+  return withStore([](notes::Store& store) { return notes::OpenFolderInFileManager(store.DataDirectory()); });
 }
 
-}  // namespace quillmere
-
-namespace quillmere {
 
 Result<std::vector<notes::BlockHighlightColor>> App::ListBlockHighlightColors() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->ListBlockHighlightColors();
+  return withStore([&](notes::Store& store) { return store.ListBlockHighlightColors(); });
 }
 
 Result<notes::BlockHighlightColor> App::CreateBlockHighlightColor(const notes::BlockHighlightColorInput& input) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->CreateBlockHighlightColor(input);
+  return withStore([&](notes::Store& store) { return store.CreateBlockHighlightColor(input); });
 }
 
 Result<notes::BlockHighlightColor> App::UpdateBlockHighlightColor(const notes::BlockHighlightColor& color) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->UpdateBlockHighlightColor(color);
+  return withStore([&](notes::Store& store) { return store.UpdateBlockHighlightColor(color); });
 }
 
 Result<void> App::DeleteBlockHighlightColor(std::string_view id) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->DeleteBlockHighlightColor(id);
+  return withStore([&](notes::Store& store) { return store.DeleteBlockHighlightColor(id); });
 }
 
 Result<notes::WelcomeContent> App::GetWelcomeContent(std::string_view locale) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->GetWelcomeContent(locale);
+  return withStore([&](notes::Store& store) { return store.GetWelcomeContent(locale); });
 }
 
 Result<notes::AppPreferencesState> App::ResetPreferences() {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  if (auto reset = (*store)->ResetBlockHighlightColors(); !reset) return std::unexpected(reset.error());
-  auto state = notes::ResetAppPreferences();
-  if (!state) return state;
-  scheduleApplicationQuit();
-  return state;
+  return withStore([this](notes::Store& store) -> Result<notes::AppPreferencesState> {
+    if (auto reset = store.ResetBlockHighlightColors(); !reset) return std::unexpected(reset.error());
+    auto state = notes::ResetAppPreferences();
+    if (state) scheduleApplicationQuit();
+    return state;
+  });
 }
 
 Result<std::string> App::SaveNoteImage(std::string_view noteId, std::string_view data, std::string_view mediaType) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  auto bytes = base64::Decode(data);
-  if (!bytes) return Wrap("decode image", bytes.error());
-  return (*store)->SaveNoteImage(noteId, *bytes, mediaType);
+  return withStore([&](notes::Store& store) -> Result<std::string> {
+    auto bytes = base64::Decode(data);
+    if (!bytes) return Wrap("decode image", bytes.error());
+    return store.SaveNoteImage(noteId, *bytes, mediaType);
+  });
 }
 
 Result<std::string> App::ImportNoteImageFromPath(std::string_view noteId, std::string_view path) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  return (*store)->ImportNoteImageFromPath(noteId, std::string(path));
+  return withStore([&](notes::Store& store) { return store.ImportNoteImageFromPath(noteId, std::string(path)); });
 }
 
 Result<DataUrl> App::GetNoteImageDataURL(std::string_view noteId, std::string_view assetId) {
-  auto store = requireStore();
-  if (!store) return std::unexpected(store.error());
-  auto url = (*store)->NoteImageDataURL(noteId, assetId);
-  if (!url) return std::unexpected(url.error());
-  return DataUrl{std::move(*url)};
+  return withStore([&](notes::Store& store) -> Result<DataUrl> {
+    auto url = store.NoteImageDataURL(noteId, assetId);
+    if (!url) return std::unexpected(url.error());
+    return DataUrl{std::move(*url)};
+  });
 }
 
 }  // namespace quillmere

@@ -101,6 +101,15 @@ class App {
   Result<DataUrl> GetNoteImageDataURL(std::string_view noteId, std::string_view assetId);
 
  private:
+  // Runs fn with the published store, which the call keeps for its whole
+  // duration; fails with "notes database is not available" without one.
+  template <typename Fn>
+  auto withStore(Fn&& fn) -> decltype(fn(std::declval<notes::Store&>())) {
+    auto store = requireStore();
+    if (!store) return std::unexpected(store.error());
+    return fn(**store);
+  }
+
   std::atomic<shell::Context*> ctx_{nullptr};  // written once, by startup
   std::atomic<std::shared_ptr<notes::Store>> notes_;
   app::SaveFlushGate& flushGate_;

@@ -28,6 +28,20 @@ constexpr std::string_view kInsert =
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// The name, then the background colour, then the text colour, checked in
+// this order; the first error passes unchanged.
+Result<BlockHighlightColor> validatedColor(std::string id, std::string_view name, std::string_view background,
+                                           std::string_view color, std::int64_t sortOrder) {
+  auto validName = validateBlockHighlightColorName(name);
+  if (!validName) return std::unexpected(validName.error());
+  auto validBackground = normalizeHexColor(background);
+  if (!validBackground) return std::unexpected(validBackground.error());
+  auto validColor = normalizeHexColor(color);
+  if (!validColor) return std::unexpected(validColor.error());
+  return BlockHighlightColor{std::move(id), std::move(*validName), std::move(*validBackground),
+                             std::move(*validColor), sortOrder};
+}
+
 Result<void> insertColor(sqlite::Pool& db, const BlockHighlightColor& c, std::string_view createdAt) {
   auto inserted = db.Change(kInsert, c.id, c.name, c.backgroundColor, c.color, c.sortOrder, createdAt);
   if (!inserted) return std::unexpected(inserted.error());
@@ -96,21 +110,14 @@ Result<std::vector<BlockHighlightColor>> Store::ListBlockHighlightColors() {
 }
 
 Result<BlockHighlightColor> Store::CreateBlockHighlightColor(const BlockHighlightColorInput& input) {
-  auto name = validateBlockHighlightColorName(input.name);
-  if (!name) return std::unexpected(name.error());
-  auto background = normalizeHexColor(input.backgroundColor);
-  if (!background) return std::unexpected(background.error());
-  auto color = normalizeHexColor(input.color);
-  if (!color) return std::unexpected(color.error());
-  std::string id(text::Trim(input.id));
-  if (id.empty()) id = NewUuid();
+  auto created = validatedColor(std::string(text::Trim(input.id)), input.name, input.backgroundColor, input.color, 0);
+  if (!created) return created;
+  if (created->id.empty()) created->id = NewUuid();
 
   auto max = db().QueryInt("SELECT MAX(sort_order) FROM block_highlight_colors");
   if (!max) return Wrap("max sort_order", max.error());
-  const std::int64_t sortOrder = max->has_value() ? **max + 1 : 0;
-  const std::string now = NowTimestamp();
-  BlockHighlightColor created{std::move(id), std::move(*name), std::move(*background), std::move(*color), sortOrder};
-  auto inserted = insertColor(db(), created, now);
+  created->sortOrder = max->has_value() ? **max + 1 : 0;
+  auto inserted = insertColor(db(), *created, NowTimestamp());
   if (!inserted) return Wrap("create block highlight color", inserted.error());
   return created;
 }
@@ -118,23 +125,19 @@ Result<BlockHighlightColor> Store::CreateBlockHighlightColor(const BlockHighligh
 Result<BlockHighlightColor> Store::UpdateBlockHighlightColor(const BlockHighlightColor& input) {
   std::string id(text::Trim(input.id));
   if (id.empty()) return Fail("color id is required");
-  auto name = validateBlockHighlightColorName(input.name);
-  if (!name) return std::unexpected(name.error());
-  auto background = normalizeHexColor(input.backgroundColor);
-  if (!background) return std::unexpected(background.error());
-  auto color = normalizeHexColor(input.color);
-  if (!color) return std::unexpected(color.error());
+  auto updated = validatedColor(std::move(id), input.name, input.backgroundColor, input.color, 0);
+  if (!updated) return updated;
 
-  auto changed =
-      db().Change("UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?", *name,
-                  *background, *color, id);
+  auto changed = db().Change("UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?",
+                             updated->name, updated->backgroundColor, updated->color, updated->id);
   if (!changed) return Wrap("update block highlight color", changed.error());
   if (*changed == 0) return Fail("block highlight color not found");
 
-  auto sortOrder = db().QueryInt("SELECT sort_order FROM block_highlight_colors WHERE id = ?", id);
+  // The stored order stays; the caller's is ignored.
+  auto sortOrder = db().QueryInt("SELECT sort_order FROM block_highlight_colors WHERE id = ?", updated->id);
   if (!sortOrder) return Wrap("read sort_order", sortOrder.error());
-  return BlockHighlightColor{std::move(id), std::move(*name), std::move(*background), std::move(*color),
-                             sortOrder->value_or(0)};
+  updated->sortOrder = sortOrder->value_or(0);
+  return updated;
 }
 
 Result<void> Store::DeleteBlockHighlightColor(std::string_view rawId) {
