@@ -4,6 +4,7 @@
 
 #include "internal/base/file.hpp"
 #include "store.hpp"
+#include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -11,23 +12,14 @@ namespace {
 
 using testing::ErrorText;
 
-class AssetsTest : public ::testing::Test {
+class AssetsTest : public testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto opened = openAt(dir.path());
-    ASSERT_TRUE(opened) << opened.error().text();
-    store = *opened;
-  }
-
   // The one file in a note's picture folder.
   std::string onlyFile(const std::string& noteId) {
     auto entries = file::ListDirectory(store->assetsRoot() + "/" + noteId);
     EXPECT_TRUE(entries && entries->size() == 1);
     return entries && !entries->empty() ? (*entries)[0].name : "";
   }
-
-  testing::TempDir dir;
-  std::shared_ptr<Store> store;
 };
 
 TEST_F(AssetsTest, ExtensionFollowsTheMediaType) {

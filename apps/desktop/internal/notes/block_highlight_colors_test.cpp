@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "store.hpp"
+#include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -18,19 +19,7 @@ const std::vector<BlockHighlightColor> kDefaults = {
     {"orange", "Orange", "#FFEDD5", "#7C2D12", 4}, {"gray", "Gray", "#F3F4F6", "#1F2937", 5},
 };
 
-class PaletteTest : public ::testing::Test {
- protected:
-  void SetUp() override { reopen(); }
-  void reopen() {
-    store.reset();
-    auto opened = openAt(dir.path());
-    ASSERT_TRUE(opened) << opened.error().text();
-    store = *opened;
-  }
-
-  testing::TempDir dir;
-  std::shared_ptr<Store> store;
-};
+using PaletteTest = testing::StoreTest;
 
 TEST_F(PaletteTest, FreshDatabaseHoldsTheSixDefaults) { EXPECT_EQ(kDefaults, *store->ListBlockHighlightColors()); }
 

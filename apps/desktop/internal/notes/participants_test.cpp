@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -11,14 +12,8 @@ namespace {
 using Names = std::vector<std::string>;
 using testing::ErrorText;
 
-class ParticipantsTest : public ::testing::Test {
+class ParticipantsTest : public testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto opened = openAt(dir.path());
-    ASSERT_TRUE(opened) << opened.error().text();
-    store = std::move(*opened);
-  }
-
   std::string create() {
     auto note = store->Create();
     EXPECT_TRUE(note) << note.error().text();
@@ -49,9 +44,6 @@ class ParticipantsTest : public ::testing::Test {
 
   std::string updatedAt(const std::string& id) { return scalar("SELECT updated_at FROM notes WHERE id = ?", id); }
   std::string participantCount() { return scalar("SELECT COUNT(*) FROM participants"); }
-
-  testing::TempDir dir;
-  std::shared_ptr<Store> store;
 };
 
 TEST_F(ParticipantsTest, NamesAreTrimmedAndTheFirstWrittenFormWins) {

@@ -6,6 +6,7 @@
 
 #include "plaintext.hpp"
 #include "store.hpp"
+#include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -26,14 +27,8 @@ std::string body(std::initializer_list<std::string_view> paragraphs) {
   return out + "]}}";
 }
 
-class ListTest : public ::testing::Test {
+class ListTest : public testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto opened = openAt(dir.path());
-    ASSERT_TRUE(opened) << opened.error().text();
-    store = std::move(*opened);
-  }
-
   // A note with a title, a body, a date and participants.
   std::string note(std::string_view title, std::string_view bodyText, std::string_view date,
                    std::vector<std::string> names = {}) {
@@ -66,8 +61,6 @@ class ListTest : public ::testing::Test {
   }
 
   testing::TempHome home;  // the search reads the language from here
-  testing::TempDir dir;
-  std::shared_ptr<Store> store;
 };
 
 TEST_F(ListTest, EmptyDatabaseListsNothing) {

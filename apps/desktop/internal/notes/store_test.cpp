@@ -13,6 +13,7 @@
 #include "participants.hpp"
 #include "settings.hpp"
 #include "internal/base/file.hpp"
+#include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -161,14 +162,8 @@ TEST(StoreOpenTest, OpenUsesTheFolderThatTheSettingsName) {
 }
 
 
-class NoteStoreTest : public ::testing::Test {
+class NoteStoreTest : public testing::StoreTest {
  protected:
-  void SetUp() override {
-    auto opened = openAt(dir.path());
-    ASSERT_TRUE(opened) << opened.error().text();
-    store = std::move(*opened);
-  }
-
   Note create() {
     auto note = store->Create();
     EXPECT_TRUE(note) << note.error().text();
@@ -187,9 +182,6 @@ class NoteStoreTest : public ::testing::Test {
     auto rows = query(store->DatabasePath(), "SELECT updated_at FROM notes WHERE id = '" + id + "'");
     return rows.empty() ? "" : rows[0];
   }
-
-  testing::TempDir dir;
-  std::shared_ptr<Store> store;
 };
 
 TEST_F(NoteStoreTest, CreateGivesAnEmptyNoteThatGetReadsBack) {
