@@ -405,7 +405,9 @@ class RowReducer {
     }
     std::vector<ReducedRow> last;
     last.reserve(batch_.count);
-    for (std::size_t i = 0; i < batch_.count; ++i) last.push_back(reduceRow(batch_.rows[i], query_, queryLength_, trashed_));
+    for (std::size_t i = 0; i < batch_.count; ++i) {
+      last.push_back(reduceRow(batch_.rows[i], query_, queryLength_, trashed_));
+    }
     stopThreads();
 
     Built built;
