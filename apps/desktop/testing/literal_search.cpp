@@ -40,8 +40,7 @@ std::optional<notes::FoldMatch> literalIndex(std::string_view text, std::string_
   return std::nullopt;
 }
 
-std::optional<notes::FoldMatch> literalIndex(std::string_view text, std::string_view query,
-                                             std::string_view language) {
+std::optional<notes::FoldMatch> literalIndex(std::string_view text, std::string_view query, std::string_view language) {
   return literalIndex(text, query, fixed(language));
 }
 

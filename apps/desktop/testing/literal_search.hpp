@@ -22,8 +22,7 @@ using LanguageSource = std::function<std::string()>;
 // query's form; positions in characters of the trimmed text.
 std::optional<notes::FoldMatch> literalIndex(std::string_view text, std::string_view query,
                                              const LanguageSource& language);
-std::optional<notes::FoldMatch> literalIndex(std::string_view text, std::string_view query,
-                                             std::string_view language);
+std::optional<notes::FoldMatch> literalIndex(std::string_view text, std::string_view query, std::string_view language);
 
 // Whether title, LF, plain text, LF, names holds the query; a blank query
 // matches.
