@@ -417,6 +417,10 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
     return tx->Commit();
   });
   if (!filled) return Wrap("fill store", filled.error());
+  // Everything into the database file, so its size tells.
+  auto checkpointed =
+      store.db().Write([](sqlite::Connection& conn) { return conn.Exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
+  if (!checkpointed) return Wrap("checkpoint", checkpointed.error());
   std::error_code ec;
   stats.fileBytes = std::filesystem::file_size(store.DatabasePath(), ec);
   return stats;
@@ -591,23 +595,28 @@ struct Target {
   double ratio;
   double limit;
   bool atMost;  // else at least
-  bool pass() const { return atMost ? ratio <= limit : ratio >= limit; }
+  bool judged;  // the limit is set for this number of notes
+  bool pass() const { return !judged || (atMost ? ratio <= limit : ratio >= limit); }
+  std::string_view result() const {
+    if (!judged) return "(limit set for 100000 notes)";
+    return pass() ? "PASS" : "FAIL";
+  }
 };
 
 void printFigures(const Figures& f) {
   fmt::print("\n{} notes ({} listed, {} in the trash); bodies {:.1f} MB, database {:.1f} MB\n", f.n, f.stats.listed,
              f.n - f.stats.listed, f.stats.bodyBytes / 1e6, f.stats.fileBytes / 1e6);
-  fmt::print("  {:<38} {:>11} {:>8} {:>12}\n", "measurement (median)", "ms", "rows", "/ bare read");
-  fmt::print("  {:<38} {:>11.2f} {:>8} {:>12}\n", "bare read of the rows", f.bare, f.stats.listed, "1.00");
-  fmt::print("  {:<38} {:>11.2f} {:>8} {:>12.2f}\n", "ListNotes(\"all\", \"\")", f.list, f.stats.listed,
+  fmt::print("  {:<48} {:>11} {:>8} {:>12}\n", "measurement (median)", "ms", "rows", "/ bare read");
+  fmt::print("  {:<48} {:>11.2f} {:>8} {:>12}\n", "bare read of the rows", f.bare, f.stats.listed, "1.00");
+  fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}\n", "ListNotes(\"all\", \"\")", f.list, f.stats.listed,
              f.list / f.bare);
   for (std::size_t q = 0; q < f.search.size(); ++q) {
-    fmt::print("  {:<38} {:>11.2f} {:>8} {:>12.2f}\n",
+    fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}\n",
                fmt::format("search {}: \"{}\"", kQueries[q].label, kQueries[q].text), f.search[q], f.hits[q],
                f.search[q] / f.bare);
   }
   for (std::size_t q = 0; q < f.literal.size(); ++q) {
-    fmt::print("  {:<38} {:>11.2f} {:>8} {:>12}   literal / fast {:.0f}{}\n",
+    fmt::print("  {:<48} {:>11.2f} {:>8} {:>12}   literal / fast {:.0f}{}\n",
                fmt::format("literal {}: \"{}\"", kQueries[q].label, kQueries[q].text), f.literal[q], f.hits[q], "",
                f.literal[q] / f.search[q], f.literalAgrees[q] ? "" : "  RESULTS DIFFER");
   }
@@ -648,8 +657,11 @@ int main(int argc, char** argv) {
     if (f.n == largest) {
       double worst = 0;
       for (double s : f.search) worst = std::max(worst, s / f.bare);
-      targets.push_back({fmt::format("search over {} notes / bare read (slowest query)", f.n), worst, 1.5, true});
-      targets.push_back({fmt::format("list without query over {} notes / bare read", f.n), f.list / f.bare, 1.3, true});
+      const bool judged = f.n == 100000;
+      targets.push_back(
+          {fmt::format("search over {} notes / bare read (slowest query)", f.n), worst, 1.5, true, judged});
+      targets.push_back({fmt::format("list without query over {} notes / bare read", f.n), f.list / f.bare, 1.3,
+                         true, judged});
     }
     if (!f.literal.empty()) {
       double least = 1e300;
@@ -657,7 +669,8 @@ int main(int argc, char** argv) {
         least = std::min(least, f.literal[q] / f.search[q]);
         literalAgrees = literalAgrees && f.literalAgrees[q];
       }
-      targets.push_back({fmt::format("literal / fast search on {} notes (closest query)", f.n), least, 100, false});
+      targets.push_back(
+          {fmt::format("literal / fast search on {} notes (closest query)", f.n), least, 100, false, f.n == 1000});
     }
   }
 
@@ -665,7 +678,7 @@ int main(int argc, char** argv) {
   bool pass = literalAgrees;
   for (const auto& t : targets) {
     fmt::print("{:<56} {:>9.2f} {:>9}  {}\n", t.name, t.ratio, fmt::format("{} {}", t.atMost ? "<=" : ">=", t.limit),
-               t.pass() ? "PASS" : "FAIL");
+               t.result());
     pass = pass && t.pass();
   }
   if (!literalAgrees) fmt::print("the literal and the fast search kept different notes: FAIL\n");
