@@ -1,8 +1,6 @@
 #include "search.hpp"
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <random>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "../base/text.hpp"
 #include "settings.hpp"
 #include "internal/base/file.hpp"
+#include "testing/literal_search.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -17,38 +16,15 @@ namespace {
 
 constexpr std::string_view kLanguages[] = {"en", "hu", "es", "fr"};
 
-// The comparison as written: every window of the trimmed text lower-cased
-// on its own and compared with the lower-cased query.
+// Characters of a UTF-8 text.
 std::vector<char32_t> decode(std::string_view s) {
   std::vector<char32_t> out;
   for (std::size_t pos = 0; pos < s.size();) out.push_back(text::DecodeAt(s, pos));
   return out;
 }
 
-icu::UnicodeString lower(const std::vector<char32_t>& chars, std::size_t from, std::size_t count,
-                         std::string_view language) {
-  icu::UnicodeString s;
-  for (std::size_t i = from; i < from + count; ++i) s.append(static_cast<UChar32>(chars[i]));
-  return s.toLower(icu::Locale(std::string(language).c_str()));
-}
-
-std::optional<FoldMatch> literalIndex(std::string_view text, std::string_view query, std::string_view language) {
-  const std::vector<char32_t> t = decode(text::Trim(text));
-  const std::vector<char32_t> q = decode(text::Trim(query));
-  if (q.empty() || q.size() > t.size()) return std::nullopt;
-  const icu::UnicodeString folded = lower(q, 0, q.size(), language);
-  for (std::size_t i = 0; i + q.size() <= t.size(); ++i) {
-    if (lower(t, i, q.size(), language) == folded) return FoldMatch{i, i + q.size()};
-  }
-  return std::nullopt;
-}
-
-bool literalMatches(std::string_view title, std::string_view plain, std::string_view names, std::string_view query,
-                    std::string_view language) {
-  if (text::IsBlank(query)) return true;
-  std::string joined = std::string(title) + "\n" + std::string(plain) + "\n" + std::string(names);
-  return literalIndex(joined, query, language).has_value();
-}
+using testing::literalIndex;
+using testing::literalMatches;
 
 std::string show(const std::optional<FoldMatch>& m) {
   return m ? std::to_string(m->start) + ".." + std::to_string(m->end) : "none";

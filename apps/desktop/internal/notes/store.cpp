@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -297,6 +298,17 @@ struct ListRow {
   bool isPinned = false;
 };
 
+// Copies the statement's current row into row, reusing the room its strings
+// already have.
+void readRow(const sqlite::Statement& stmt, ListRow& row) {
+  row.id.assign(stmt.ColumnText(0));
+  row.noteDate.assign(stmt.ColumnText(1));
+  row.createdAt.assign(stmt.ColumnText(2));
+  row.title.assign(stmt.ColumnText(3));
+  row.body.assign(stmt.ColumnText(4));
+  row.isPinned = stmt.ColumnInt(5) != 0;
+}
+
 // A row as far as it can be built before the participant names are known.
 struct ReducedRow {
   ListItem item;
@@ -325,72 +337,138 @@ std::string lastCharacters(std::initializer_list<std::string_view> parts, std::s
   return out;
 }
 
-ReducedRow reduceRow(ListRow& row, const SearchQuery& query, std::size_t queryLength, bool trashed) {
+ReducedRow reduceRow(const ListRow& row, const SearchQuery& query, std::size_t queryLength, bool trashed) {
   ReducedRow reduced;
   const std::string plain = BodyPlainText(row.body);
   ListItem& item = reduced.item;
-  item.id = std::move(row.id);
+  item.id = row.id;
   item.title = displayListTitle(row.title, plain);
   item.noteDate = effectiveNoteDate(row.noteDate, row.createdAt);
   item.lineCount = plain.empty() ? 0 : countLines(plain);
   item.isPinned = row.isPinned;
   item.isTrashed = trashed;
-  if (query.blank()) {
+  if (!query.blank()) reduced.matched = textMatchesQuery(row.title, plain, "", query);
+  if (query.blank() || !reduced.matched) {
+    // Where title, LF, text, LF hold no match, neither does the shown title
+    // (the trimmed title or a line of the text) nor the text, each a stretch
+    // of it; the preview is then the start of the text, as for no query.
     item.preview = truncateRunes(plain, kPreviewLength);
   } else {
     item.preview = previewForList(row.title, plain, query);
-    reduced.matched = textMatchesQuery(row.title, plain, "", query);
-    if (!reduced.matched) reduced.tail = lastCharacters({row.title, "\n", plain, "\n"}, queryLength - 1);
   }
-  row = ListRow();  // the body is no longer needed
+  if (!reduced.matched) reduced.tail = lastCharacters({row.title, "\n", plain, "\n"}, queryLength - 1);
   return reduced;
 }
 
-// Reduces rows on worker threads while the caller goes on reading: the
-// plain text of the bodies is most of a list's work, and each row is
-// independent of the others.
+// Builds the rows of a list on worker threads while the caller goes on
+// reading: the plain text of the bodies is most of a list's work, and each
+// row is independent of the others. The participant names are fetched on a
+// thread of their own, a piece of ids at a time, so that little of either
+// is left when the last row has been read.
 class RowReducer {
  public:
-  RowReducer(const SearchQuery& query, bool trashed)
-      : query_(query), queryLength_(text::CodePointCount(query.trimmed())), trashed_(trashed) {}
+  RowReducer(const Store& store, const SearchQuery& query, bool trashed)
+      : store_(store), query_(query), queryLength_(text::CodePointCount(query.trimmed())), trashed_(trashed) {}
 
-  ~RowReducer() { stopWorkers(); }
+  ~RowReducer() { stopThreads(); }
 
-  void Add(ListRow row) {
-    batch_.push_back(std::move(row));
-    if (batch_.size() == kBatchSize) submit();
+  // Takes the statement's current row.
+  void Add(const sqlite::Statement& stmt) {
+    if (batch_.rows.size() == batch_.count) batch_.rows.emplace_back();
+    readRow(stmt, batch_.rows[batch_.count]);
+    ids_.push_back(batch_.rows[batch_.count].id);
+    ++batch_.count;
+    if (batch_.count == kBatchSize) submitBatch();
+    if (ids_.size() == kIdsPerPiece) submitIds();
   }
 
-  // Every row reduced, in the order added.
-  std::vector<ReducedRow> Finish() {
-    stopWorkers();
-    std::vector<ReducedRow> out;
-    std::size_t total = batch_.size();
+  struct Built {
+    std::vector<ReducedRow> rows;
+    // The names of every row's note, a map per kIdsPerPiece rows.
+    std::vector<ParticipantsByNote> names;
+
+    std::vector<std::string>& namesOf(std::size_t row) {
+      auto& piece = names[row / kIdsPerPiece];
+      return piece[rows[row].item.id];
+    }
+  };
+
+  // Every row reduced in the order added, and the names of all; or the
+  // first error of fetching the names.
+  Result<Built> Finish() {
+    if (namesThread_.joinable()) {
+      if (!ids_.empty()) submitIds();
+    } else {
+      // Too few rows for a thread: the names are fetched here.
+      std::lock_guard<std::mutex> lock(mu_);
+      names_.push_back(participantsByNoteIDs(store_, ids_));
+    }
+    std::vector<ReducedRow> last;
+    last.reserve(batch_.count);
+    for (std::size_t i = 0; i < batch_.count; ++i) {
+      last.push_back(reduceRow(batch_.rows[i], query_, queryLength_, trashed_));
+    }
+    stopThreads();
+
+    Built built;
+    for (auto& names : names_) {
+      if (!names) return std::unexpected(names.error());
+      built.names.push_back(std::move(*names));
+    }
+    std::size_t total = last.size();
     for (const auto& done : done_) total += done.size();
-    out.reserve(total);
-    for (auto& done : done_) std::move(done.begin(), done.end(), std::back_inserter(out));
-    for (auto& row : batch_) out.push_back(reduceRow(row, query_, queryLength_, trashed_));
-    return out;
+    built.rows.reserve(total);
+    for (auto& done : done_) std::move(done.begin(), done.end(), std::back_inserter(built.rows));
+    std::move(last.begin(), last.end(), std::back_inserter(built.rows));
+    return built;
   }
 
  private:
   static constexpr std::size_t kBatchSize = 64;
+  // Small enough that the names of the last piece come soon after the last
+  // row; large enough that a statement carries many ids.
+  static constexpr std::size_t kIdsPerPiece = 1024;
+
+  // Rows read and waiting to be reduced. The strings keep their room when a
+  // batch comes back for reuse, so reading allocates little once the first
+  // batches are made.
+  struct Batch {
+    std::vector<ListRow> rows;
+    std::size_t count = 0;  // rows in use
+  };
 
   struct Work {
     std::size_t index;
-    std::vector<ListRow> rows;
+    Batch batch;
   };
 
-  void submit() {
+  void submitBatch() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       queue_.push_back({done_.size(), std::move(batch_)});
       done_.emplace_back();
+      if (!spare_.empty()) {
+        batch_ = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        batch_ = Batch();
+      }
     }
-    batch_ = {};
-    batch_.reserve(kBatchSize);
+    batch_.count = 0;
     if (workers_.empty()) startWorkers();
     ready_.notify_one();
+  }
+
+  void submitIds() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      idsQueue_.push_back(std::move(ids_));
+      names_.emplace_back(ParticipantsByNote());
+    }
+    ids_ = {};
+    ids_.reserve(kIdsPerPiece);
+    if (!namesThread_.joinable()) namesThread_ = std::thread([this] { fetchNames(); });
+    namesReady_.notify_one();
   }
 
   void startWorkers() {
@@ -407,38 +485,68 @@ class RowReducer {
         ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
         if (queue_.empty()) return;
         next = std::move(queue_.front());
-        queue_.erase(queue_.begin());
+        queue_.pop_front();
       }
       std::vector<ReducedRow> reduced;
-      reduced.reserve(next.rows.size());
-      for (auto& row : next.rows) reduced.push_back(reduceRow(row, query_, queryLength_, trashed_));
+      reduced.reserve(next.batch.count);
+      for (std::size_t i = 0; i < next.batch.count; ++i) {
+        reduced.push_back(reduceRow(next.batch.rows[i], query_, queryLength_, trashed_));
+      }
       std::lock_guard<std::mutex> lock(mu_);
       done_[next.index] = std::move(reduced);
+      spare_.push_back(std::move(next.batch));
     }
   }
 
-  void stopWorkers() {
+  void fetchNames() {
+    for (std::size_t index = 0;; ++index) {
+      std::vector<std::string> ids;
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        namesReady_.wait(lock, [&] { return !idsQueue_.empty() || closing_; });
+        if (idsQueue_.empty()) return;
+        ids = std::move(idsQueue_.front());
+        idsQueue_.pop_front();
+      }
+      auto names = participantsByNoteIDs(store_, ids);
+      std::lock_guard<std::mutex> lock(mu_);
+      names_[index] = std::move(names);
+    }
+  }
+
+  void stopThreads() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       closing_ = true;
     }
     ready_.notify_all();
+    namesReady_.notify_all();
     for (auto& t : workers_) t.join();
     workers_.clear();
+    if (namesThread_.joinable()) namesThread_.join();
   }
 
+  const Store& store_;
   const SearchQuery& query_;
   const std::size_t queryLength_;
   const bool trashed_;
-  std::vector<ListRow> batch_;  // the caller's batch being filled
+  Batch batch_;                   // the caller's batch being filled
+  std::vector<std::string> ids_;  // the caller's piece of ids being filled
   std::vector<std::thread> workers_;
+  std::thread namesThread_;
 
   std::mutex mu_;
   std::condition_variable ready_;
-  std::vector<Work> queue_;                   // Guarded by mu_.
-  std::vector<std::vector<ReducedRow>> done_;  // Guarded by mu_; one entry per submitted batch.
-  bool closing_ = false;                      // Guarded by mu_.
+  std::condition_variable namesReady_;
+  std::deque<Work> queue_;                           // Guarded by mu_.
+  std::vector<Batch> spare_;                         // Guarded by mu_; reduced batches for reuse.
+  std::vector<std::vector<ReducedRow>> done_;        // Guarded by mu_; one entry per submitted batch.
+  std::deque<std::vector<std::string>> idsQueue_;    // Guarded by mu_.
+  std::vector<Result<ParticipantsByNote>> names_;    // Guarded by mu_; one entry per piece of ids.
+  bool closing_ = false;                             // Guarded by mu_.
 };
+
+}  // namespace
 
 std::string listStatement(std::string_view view) {
   std::string sql = "SELECT id, note_date, created_at, title, body, is_pinned FROM notes";
@@ -457,11 +565,9 @@ std::string listStatement(std::string_view view) {
   return sql;
 }
 
-}  // namespace
-
 Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_view rawQuery) const {
   const SearchQuery query = SearchQuery::ForInterfaceLanguage(rawQuery);
-  RowReducer reducer(query, view == "trash");
+  RowReducer reducer(*this, query, view == "trash");
   {
     auto conn = db().Acquire();
     if (!conn) return Wrap("list notes", conn.error());
@@ -471,23 +577,17 @@ Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_vie
       auto row = stmt->Step();
       if (!row) return Wrap("iterate list", row.error());
       if (!*row) break;
-      reducer.Add(ListRow{std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(1)),
-                          std::string(stmt->ColumnText(2)), std::string(stmt->ColumnText(3)),
-                          std::string(stmt->ColumnText(4)), stmt->ColumnInt(5) != 0});
+      reducer.Add(*stmt);
     }
   }
-  std::vector<ReducedRow> rows = reducer.Finish();
-
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const auto& row : rows) ids.push_back(row.item.id);
-  auto names = participantsByNoteIDs(*this, ids);
-  if (!names) return std::unexpected(names.error());
+  auto built = reducer.Finish();
+  if (!built) return std::unexpected(built.error());
 
   std::vector<ListItem> items;
-  items.reserve(rows.size());
-  for (auto& row : rows) {
-    auto& participants = (*names)[row.item.id];
+  items.reserve(built->rows.size());
+  for (std::size_t i = 0; i < built->rows.size(); ++i) {
+    ReducedRow& row = built->rows[i];
+    auto& participants = built->namesOf(i);
     if (!row.matched &&
         (participants.empty() || !indexFoldRunes(row.tail + joinParticipantNames(participants), query))) {
       continue;

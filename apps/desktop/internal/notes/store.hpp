@@ -165,6 +165,9 @@ class Store {
 // folder, and runs the migration.
 [[nodiscard]] Result<std::shared_ptr<Store>> openAt(std::string_view dataDir);
 
+// The statement that reads the rows of a view for Store::List, newest first.
+std::string listStatement(std::string_view view);
+
 // The texts of the creating statements, as SQLite keeps them in the schema.
 extern const std::string kNotesSchema;
 extern const std::string kParticipantsSchema;

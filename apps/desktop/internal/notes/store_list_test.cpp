@@ -138,6 +138,71 @@ TEST_F(ListTest, MatchMayRunFromTheTextIntoTheNames) {
   EXPECT_TRUE(ids("all", "abc\ndeg").empty());
 }
 
+TEST_F(ListTest, NotesFoundThroughTheirNamesGetThePreviewOfTheirText) {
+  const std::string longText(200, 'w');
+  const struct {
+    std::string title, body;
+  } cases[] = {
+      {"Title", body({longText})},
+      {"", body({"  ", " first line ", longText})},
+      {"  ", "not a document, " + longText},
+      {"", ""},
+      {"Plan", body({"the plan"})},  // found in the title and the text too
+  };
+  for (const auto& c : cases) {
+    const std::string id = note(c.title, c.body, "2024-01-01T00:00:00Z", {"Planner"});
+    const auto items = list("all", "plan");
+    ASSERT_EQ(1u, items.size()) << "title: " << c.title << " body: " << c.body;
+    EXPECT_EQ(previewForList(c.title, BodyPlainText(c.body), SearchQuery("plan", "en")), items[0].preview)
+        << "title: " << c.title << " body: " << c.body;
+    ASSERT_TRUE(store->MoveToTrash(id));
+  }
+}
+
+TEST_F(ListTest, NamesOfManyNotesGoToTheirOwnRows) {
+  // Enough notes for the names to be fetched in several pieces; note i has
+  // the names of i % 4.
+  const std::vector<std::vector<std::string>> namesOf = {{}, {"Bea"}, {"al", "Bea"}, {"al", "Bea", "Cy"}};
+  exec("BEGIN");
+  exec("INSERT INTO participants VALUES ('p1', 'Bea', 'c'), ('p2', 'al', 'c'), ('p3', 'Cy', 'c')");
+  for (int i = 0; i < 5000; ++i) {
+    exec(fmt::format("INSERT INTO notes (id, created_at, updated_at, note_date, body) VALUES "
+                     "('n{:05}', 'c', 'u', '{:04}-01-01T00:00:00Z', 'text {}')",
+                     i, 1000 + i, i));
+    const char* const links[] = {"", "('p1')", "('p2'), ('p1')", "('p3'), ('p1'), ('p2')"};
+    if (i % 4 != 0) {
+      exec(fmt::format("INSERT INTO note_participants SELECT 'n{:05}', column1 FROM (VALUES {})", i, links[i % 4]));
+    }
+  }
+  exec("COMMIT");
+  const auto items = list("all");
+  ASSERT_EQ(5000u, items.size());
+  for (int i = 0; i < 5000; ++i) {
+    const int n = 4999 - i;
+    ASSERT_EQ(fmt::format("n{:05}", n), items[i].id);
+    EXPECT_EQ(namesOf[n % 4], items[i].participants) << items[i].id;
+  }
+  const auto withCy = list("all", "CY");
+  EXPECT_EQ(1250u, withCy.size());
+  for (const auto& item : withCy) EXPECT_EQ(namesOf[3], item.participants) << item.id;
+  // From the end of the text into the first name.
+  EXPECT_EQ(std::vector<std::string>{"n04003"}, ids("all", "text 4003\nal"));
+}
+
+TEST_F(ListTest, FailureToReadTheNamesFailsTheList) {
+  for (int count : {10, 3000}) {
+    exec("BEGIN");
+    for (int i = 0; i < count; ++i) {
+      exec(fmt::format("INSERT OR IGNORE INTO notes (id, created_at, updated_at) VALUES ('n{}', 'c', 'u')", i));
+    }
+    exec("COMMIT");
+    exec("ALTER TABLE participants RENAME TO gone");
+    EXPECT_EQ("participants by note ids: SQL logic error: no such table: participants (1)",
+              ErrorText(store->List("all", ""))) << count << " notes";
+    exec("ALTER TABLE gone RENAME TO participants");
+  }
+}
+
 TEST_F(ListTest, ManyNotesComeOutInOrderWithEveryRowBuilt) {
   // Enough rows to be reduced on several threads; note i is dated year 1000 + i.
   exec("BEGIN");

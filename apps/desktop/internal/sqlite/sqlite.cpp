@@ -46,6 +46,13 @@ Result<void> Statement::Run() {
   }
 }
 
+Result<void> Statement::Reset() {
+  const int rc = sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
+  return {};
+}
+
 std::string_view Statement::ColumnText(int index) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
   if (data == nullptr) return {};

@@ -61,6 +61,9 @@ class Statement {
   [[nodiscard]] Result<bool> Step();
   // Steps to the end, ignoring rows.
   [[nodiscard]] Result<void> Run();
+  // Makes the statement ready to run again with no values bound. Fails with
+  // the error of the last step, if that failed.
+  [[nodiscard]] Result<void> Reset();
 
   std::string_view ColumnText(int index) const;
   std::int64_t ColumnInt(int index) const;

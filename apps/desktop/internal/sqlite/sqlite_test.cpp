@@ -50,6 +50,24 @@ TEST_F(SqliteTest, ConstraintErrorCarriesMessageAndExtendedCode) {
   EXPECT_EQ("constraint failed: UNIQUE constraint failed: t.id (1555)", ErrorText(insert(1, "b")));
 }
 
+TEST_F(SqliteTest, ResetStatementRunsAgainWithoutItsValues) {
+  ASSERT_TRUE(pool.Write([](Connection& conn) -> Result<void> {
+    auto stmt = conn.Prepare("INSERT INTO t (id, name) VALUES (?, ?)");
+    if (!stmt) return std::unexpected(stmt.error());
+    for (std::int64_t id : {1, 2}) {
+      if (auto b = stmt->BindAll(id, std::to_string(id)); !b) return b;
+      if (auto ran = stmt->Run(); !ran) return ran;
+      if (auto reset = stmt->Reset(); !reset) return reset;
+    }
+    // No value is bound any more, so the name is NULL; the reset reports
+    // the failed step again.
+    EXPECT_EQ("constraint failed: NOT NULL constraint failed: t.name (1299)", ErrorText(stmt->Run()));
+    EXPECT_EQ("constraint failed: NOT NULL constraint failed: t.name (1299)", ErrorText(stmt->Reset()));
+    return {};
+  }));
+  EXPECT_EQ(std::optional<std::int64_t>(2), *pool.QueryInt("SELECT COUNT(*) FROM t"));
+}
+
 TEST_F(SqliteTest, PrepareErrorNamesTheProblem) {
   auto conn = pool.Acquire();
   ASSERT_TRUE(conn);

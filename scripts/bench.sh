@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds quillmere in Release and runs the notes-list benchmark. Arguments go
+# to the benchmark (note counts, --skip-literal); without them it measures
+# 1,000, 10,000 and 100,000 notes, which takes about seven minutes and 3 GB
+# of room under TMPDIR (else /tmp).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=OFF \
+  -DQUILLMERE_BENCHMARKS=ON >/dev/null
+# The build's log is shown only when it fails.
+if ! cmake --build build-bench --target list_benchmark -j "$(nproc)" >build-bench/build.log 2>&1; then
+  cat build-bench/build.log >&2
+  exit 1
+fi
+exec build-bench/bin/list_benchmark "$@"
