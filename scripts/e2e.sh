@@ -104,6 +104,21 @@ show_log() {  # show_log <log prefix>
   sed 's/^/    /' "$1.err"
 }
 
+# Sends Ctrl+Q and checks that the program exits well before the close
+# handshake's 3-second wait would run out, which shows the page answered.
+check_quits() {  # check_quits <window id>
+  status=""
+  if [[ -z $1 ]]; then
+    check 1 "Ctrl+Q: no window to send it to"
+    return
+  fi
+  quit_with_ctrl_q "$1"
+  [[ $status == 0 ]]
+  check $? "Ctrl+Q: the program exits with status 0 (status $status)"
+  (( elapsed_ms < 2500 ))
+  check $? "Ctrl+Q: the close handshake was answered, exit after ${elapsed_ms} ms (< 2500 ms)"
+}
+
 # ---- Run 1: a fresh home folder ----
 echo "== run 1: fresh data folder"
 home=$work/home1
@@ -114,16 +129,7 @@ wid=$(wait_for_page "$artefacts/run1-booted.png")
 check $? "the window shows the page (screenshot $artefacts/run1-booted.png)"
 [[ -f $db ]]
 check $? "start-up created $db"
-status=""
-if [[ -n $wid ]]; then
-  quit_with_ctrl_q "$wid"
-  [[ $status == 0 ]]
-  check $? "Ctrl+Q: the program exits with status 0 (status $status)"
-  (( elapsed_ms < 2500 ))
-  check $? "Ctrl+Q: the close handshake was answered, exit after ${elapsed_ms} ms (< 2500 ms)"
-else
-  check 1 "Ctrl+Q: no window to send it to"
-fi
+check_quits "$wid"
 integrity=$(sqlite3 "$db" "PRAGMA integrity_check" 2>&1)
 [[ $integrity == ok ]]
 check $? "the database passes PRAGMA integrity_check ($integrity)"
@@ -144,16 +150,7 @@ kill -0 "$pid" 2>/dev/null
 check $? "the program stays up without a store"
 grep -Eq '^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} notes store: migrate notes: file is not a database \(26\)$' "$work/run2.err"
 check $? "standard error shows the start-up line \"notes store: migrate notes: file is not a database (26)\""
-status=""
-if [[ -n $wid ]]; then
-  quit_with_ctrl_q "$wid"
-  [[ $status == 0 ]]
-  check $? "Ctrl+Q: the program exits with status 0 (status $status)"
-  (( elapsed_ms < 2500 ))
-  check $? "Ctrl+Q: the close handshake was answered, exit after ${elapsed_ms} ms (< 2500 ms)"
-else
-  check 1 "Ctrl+Q: no window to send it to"
-fi
+check_quits "$wid"
 cmp -s "$db" "$work/junk"
 check $? "the unreadable notes.db is left as it was"
 (( failures == before )) || show_log "$work/run2"

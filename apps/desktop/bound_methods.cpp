@@ -70,11 +70,14 @@ struct Method {
   Call call;
 };
 
-// Result encoders.
+// Result encoders: records cross with their lower-camel-case keys, lists as
+// arrays (empty is [], never null).
 
-std::string encode(const notes::StorageInfo& info) {
-  std::string out;
-  json::Writer w(out);
+void write(json::Writer& w, std::string_view text) { w.String(text); }
+void write(json::Writer& w, bool flag) { w.Bool(flag); }
+void write(json::Writer& w, const std::vector<std::string>& texts) { w.StringArray(texts); }
+
+void write(json::Writer& w, const notes::StorageInfo& info) {
   w.BeginObject()
       .Key("dataDirectory").String(info.dataDirectory)
       .Key("databasePath").String(info.databasePath)
@@ -82,12 +85,9 @@ std::string encode(const notes::StorageInfo& info) {
       .Key("settingsPath").String(info.settingsPath)
       .Key("isCustom").Bool(info.isCustom)
       .EndObject();
-  return out;
 }
 
-std::string encode(const notes::Note& note) {
-  std::string out;
-  json::Writer w(out);
+void write(json::Writer& w, const notes::Note& note) {
   w.BeginObject()
       .Key("id").String(note.id)
       .Key("title").String(note.title)
@@ -98,72 +98,27 @@ std::string encode(const notes::Note& note) {
       .Key("isPinned").Bool(note.isPinned)
       .Key("participants").StringArray(note.participants)
       .EndObject();
-  return out;
 }
 
-std::string encode(const std::vector<notes::ListItem>& items) {
-  std::string out;
-  json::Writer w(out);
-  w.BeginArray();
-  for (const auto& item : items) {
-    w.BeginObject()
-        .Key("id").String(item.id)
-        .Key("title").String(item.title)
-        .Key("noteDate").String(item.noteDate)
-        .Key("preview").String(item.preview)
-        .Key("lineCount").Int(item.lineCount)
-        .Key("isPinned").Bool(item.isPinned)
-        .Key("isTrashed").Bool(item.isTrashed)
-        .Key("participants").StringArray(item.participants)
-        .EndObject();
-  }
-  w.EndArray();
-  return out;
-}
-
-std::string encode(const notes::WelcomeContent& w) {
-  std::string out;
-  json::Writer(out)
-      .BeginObject()
-      .Key("locale").String(w.locale)
-      .Key("title").String(w.title)
-      .Key("lead").String(w.lead)
-      .Key("body").String(w.body)
-      .Key("nextHint").String(w.nextHint)
+void write(json::Writer& w, const notes::ListItem& item) {
+  w.BeginObject()
+      .Key("id").String(item.id)
+      .Key("title").String(item.title)
+      .Key("noteDate").String(item.noteDate)
+      .Key("preview").String(item.preview)
+      .Key("lineCount").Int(item.lineCount)
+      .Key("isPinned").Bool(item.isPinned)
+      .Key("isTrashed").Bool(item.isTrashed)
+      .Key("participants").StringArray(item.participants)
       .EndObject();
-  return out;
 }
 
-std::string encode(const notes::AppPreferencesState& state) {
-  std::string out;
-  json::Writer(out).BeginObject().Key("language").String(state.language).EndObject();
-  return out;
-}
-
-std::string encode(const notes::NavCounts& counts) {
-  std::string out;
-  json::Writer w(out);
+void write(json::Writer& w, const notes::NavCounts& counts) {
   w.BeginObject()
       .Key("notes").Int(counts.notes)
       .Key("pinned").Int(counts.pinned)
       .Key("trash").Int(counts.trash)
       .EndObject();
-  return out;
-}
-
-// A list of texts; empty is [], never null.
-std::string encode(const std::vector<std::string>& texts) {
-  std::string out;
-  json::Writer(out).StringArray(texts);
-  return out;
-}
-
-std::string encode(bool flag) { return flag ? "true" : "false"; }
-
-std::string encode(std::string_view text) {
-  std::string out;
-  json::AppendString(out, text);
-  return out;
 }
 
 void write(json::Writer& w, const notes::BlockHighlightColor& c) {
@@ -176,19 +131,32 @@ void write(json::Writer& w, const notes::BlockHighlightColor& c) {
       .EndObject();
 }
 
-std::string encode(const notes::BlockHighlightColor& c) {
-  std::string out;
-  json::Writer w(out);
-  write(w, c);
-  return out;
+void write(json::Writer& w, const notes::WelcomeContent& content) {
+  w.BeginObject()
+      .Key("locale").String(content.locale)
+      .Key("title").String(content.title)
+      .Key("lead").String(content.lead)
+      .Key("body").String(content.body)
+      .Key("nextHint").String(content.nextHint)
+      .EndObject();
 }
 
-std::string encode(const std::vector<notes::BlockHighlightColor>& colors) {
+void write(json::Writer& w, const notes::AppPreferencesState& state) {
+  w.BeginObject().Key("language").String(state.language).EndObject();
+}
+
+template <typename T>
+void write(json::Writer& w, const std::vector<T>& values) {
+  w.BeginArray();
+  for (const auto& value : values) write(w, value);
+  w.EndArray();
+}
+
+template <typename T>
+std::string encode(const T& value) {
   std::string out;
   json::Writer w(out);
-  w.BeginArray();
-  for (const auto& c : colors) write(w, c);
-  w.EndArray();
+  write(w, value);
   return out;
 }
 
@@ -199,7 +167,7 @@ std::string encode(DataUrl url) {
   const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
     return c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
   });
-  if (!plain) return encode(std::string_view(s));
+  if (!plain) return encode<std::string_view>(s);
   s.insert(s.begin(), '"');
   s.push_back('"');
   return std::move(s);
