@@ -160,9 +160,9 @@ TEST_F(AppTest, PickDataDirectoryNeedsTheContextAndAnExistingStartFolder) {
   shell.QueueDialogAnswers({"/chosen", ""});
   EXPECT_EQ("/chosen", *app.PickDataDirectory());
   EXPECT_EQ("", *app.PickDataDirectory());
-  EXPECT_EQ(R"({"kind":"folderDialog","title":"Choose data folder","defaultDirectory":")" + home.defaultDataDir() +
-                R"("})",
-            shell.LogJson().substr(1, shell.LogJson().find('}') ));
+  const std::string dialog = R"({"kind":"folderDialog","title":"Choose data folder","defaultDirectory":")" +
+                             home.defaultDataDir() + R"("})";
+  EXPECT_EQ("[" + dialog + "," + dialog + "]", shell.LogJson());
 
   // The settings name a folder that no longer exists: the dialog refuses.
   const std::string gone = home.home() + "/gone";
