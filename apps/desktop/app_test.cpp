@@ -20,6 +20,20 @@ class AppTest : public ::testing::Test {
  protected:
   AppTest() : shell(options()) {}
 
+  // Waits (up to 10 s) until the shell's log holds what at least n times.
+  void waitForLog(std::string_view what, std::size_t n = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count(shell.LogJson(), what) < n && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  static std::size_t count(const std::string& log, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t pos = log.find(what); pos != std::string::npos; pos = log.find(what, pos + 1)) ++n;
+    return n;
+  }
+
   shell::Options options() {
     shell::Options o;
     o.beforeClose = [this](shell::Context& ctx) { return app.beforeClose(ctx); };
@@ -99,7 +113,7 @@ TEST_F(AppTest, QuitBeforeStartupClosesWithoutEvent) {
 TEST_F(AppTest, AnsweredHandshakeLogsNoWarning) {
   app.startup(shell);
   std::thread page([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitForLog("quillmere:request-save-flush");  // answers the event, as the page does
     app.NotifySaveFlushDone();
   });
   EXPECT_FALSE(app.beforeClose(shell));
@@ -123,29 +137,27 @@ TEST_F(AppTest, TwoQuitRequestsAtOnceBothReachTheHookAndOneAnswerReleasesOne) {
   app.startup(shell);
   shell.Quit();
   shell.Quit();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitForLog("quillmere:request-save-flush", 2);  // both hooks are waiting
   app.NotifySaveFlushDone();
   shell.JoinQuits();
   const std::string log = shell.LogJson();
-  auto count = [&](std::string_view what) {
-    std::size_t n = 0;
-    for (std::size_t pos = log.find(what); pos != std::string::npos; pos = log.find(what, pos + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(2u, count("quitRequested"));
-  EXPECT_EQ(2u, count("quillmere:request-save-flush"));
-  EXPECT_EQ(1u, count("save flush timed out before close"));
-  EXPECT_EQ(2u, count(R"({"kind":"quit"})"));
+  EXPECT_EQ(2u, count(log, "quitRequested"));
+  EXPECT_EQ(2u, count(log, "quillmere:request-save-flush"));
+  EXPECT_EQ(1u, count(log, "save flush timed out before close"));
+  EXPECT_EQ(2u, count(log, R"({"kind":"quit"})"));
 }
 
 TEST_F(AppTest, ScheduledQuitAsksTheShellAfterTheDelay) {
   app.startup(shell);
+  const auto start = std::chrono::steady_clock::now();
   app.scheduleApplicationQuit();
   EXPECT_EQ("[]", shell.LogJson());
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  waitForLog("quillmere:request-save-flush");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   app.NotifySaveFlushDone();
   shell.JoinQuits();
-  EXPECT_NE(std::string::npos, shell.LogJson().find("quitRequested"));
+  EXPECT_EQ(R"([{"kind":"quitRequested"},{"kind":"event","name":"quillmere:request-save-flush"},{"kind":"quit"}])",
+            shell.LogJson());
 }
 
 TEST_F(AppTest, ScheduledQuitWithoutContextDoesNothing) {
@@ -184,9 +196,10 @@ TEST_F(AppTest, ResetPreferencesResetsPaletteAndSettingsThenQuits) {
   EXPECT_EQ("{\n  \"dataDirectory\": \"" + home.home() + "/data\",\n  \"language\": \"en\"\n}",
             testing::ReadFile(home.settingsPath()));
   EXPECT_EQ("[]", shell.LogJson());  // the quit comes later
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_NE(std::string::npos, shell.LogJson().find("quitRequested"));
+  waitForLog("quillmere:request-save-flush");
   app.NotifySaveFlushDone();
+  shell.JoinQuits();
+  EXPECT_EQ(1u, count(shell.LogJson(), R"({"kind":"quit"})"));
 }
 
 TEST_F(AppTest, FailedResetSchedulesNoQuit) {
