@@ -1,9 +1,8 @@
 #include "media_types.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "file.hpp"
 #include "text.hpp"
 
 namespace quillmere {
@@ -106,12 +105,8 @@ MediaTypes MediaTypes::Parse(std::string_view content) {
 }
 
 const MediaTypes& MediaTypes::System() {
-  static const MediaTypes table = [] {
-    std::ifstream in("/etc/mime.types");
-    std::ostringstream content;
-    content << in.rdbuf();
-    return Parse(content.str());
-  }();
+  // Without the file only the fixed picture types are known.
+  static const MediaTypes table = Parse(file::ReadAll("/etc/mime.types").value_or(""));
   return table;
 }
 

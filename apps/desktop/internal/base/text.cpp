@@ -4,7 +4,7 @@
 
 namespace quillmere::text {
 
-char32_t DecodeAt(std::string_view s, std::size_t& pos) {
+char32_t decodeAtSlow(std::string_view s, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char b0 = byte(pos);
   if (b0 < 0x80) {

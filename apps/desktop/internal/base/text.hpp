@@ -11,9 +11,36 @@ namespace quillmere::text {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
+// The general case of DecodeAt: four-byte and invalid sequences.
+char32_t decodeAtSlow(std::string_view s, std::size_t& pos);
+
 // Decodes the character at s[pos] and advances pos past it (one byte for an
-// invalid sequence, which decodes as U+FFFD).
-char32_t DecodeAt(std::string_view s, std::size_t& pos);
+// invalid sequence, which decodes as U+FFFD). ASCII and the two- and
+// three-byte sequences of the common scripts are decoded in line: this runs
+// once per character of every text the search folds.
+inline char32_t DecodeAt(std::string_view s, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < s.size()) {
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    if ((b1 & 0xC0) == 0x80) {
+      pos += 2;
+      return (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
+    }
+  } else if (b0 >= 0xE0 && b0 <= 0xEF && pos + 2 < s.size()) {
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(s[pos + 2]);
+    // Not overlong, not a surrogate.
+    if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && !(b0 == 0xE0 && b1 < 0xA0) && !(b0 == 0xED && b1 >= 0xA0)) {
+      pos += 3;
+      return (static_cast<char32_t>(b0 & 0x0F) << 12) | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+    }
+  }
+  return decodeAtSlow(s, pos);
+}
 
 // Appends the UTF-8 form of c.
 void AppendUtf8(std::string& out, char32_t c);

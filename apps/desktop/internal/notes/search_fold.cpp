@@ -120,29 +120,6 @@ std::uint64_t lowerAscii8(std::uint64_t chunk) {
   return chunk | (upper >> 2);
 }
 
-// Decodes the two- and three-byte sequences of the Latin, Greek and other
-// common scripts in line; anything else through text::DecodeAt.
-char32_t decodeAt(std::string_view s, std::size_t& pos) {
-  const auto b0 = static_cast<unsigned char>(s[pos]);
-  if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < s.size()) {
-    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
-    if ((b1 & 0xC0) == 0x80) {
-      pos += 2;
-      return (static_cast<char32_t>(b0 & 0x1F) << 6) | (b1 & 0x3F);
-    }
-  } else if (b0 >= 0xE0 && b0 <= 0xEF && pos + 2 < s.size()) {
-    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
-    const auto b2 = static_cast<unsigned char>(s[pos + 2]);
-    const bool valid = (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && !(b0 == 0xE0 && b1 < 0xA0) &&
-                       !(b0 == 0xED && b1 >= 0xA0);
-    if (valid) {
-      pos += 3;
-      return (static_cast<char32_t>(b0 & 0x0F) << 12) | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
-    }
-  }
-  return text::DecodeAt(s, pos);
-}
-
 }  // namespace
 
 std::string_view searchLanguageTag(std::string_view languageCode) {
@@ -233,7 +210,7 @@ std::size_t foldCharacters(std::string_view text, std::string& buf, bool& expand
       out[len++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
       continue;
     }
-    const char32_t c = decodeAt(text, pos);
+    const char32_t c = text::DecodeAt(text, pos);
     if (c < 0x10000) {
       std::uint32_t entry = table[c];
       if (entry != 0) {
