@@ -3,6 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { setLightWindowAppearance } from './bridge/shellRuntime';
 import { LocaleProvider } from './context/LocaleProvider';
+import './kit/kit.css';
 import './styles.css';
 
 // Once per page load, outside React so strict mode's double effects cannot repeat it.
