@@ -255,16 +255,20 @@ void onAppRequest(WebKitURISchemeRequest* request, gpointer) {
 
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  const std::string type(file != nullptr ? MediaTypeOf(*name) : "text/plain");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // The type goes into the headers as well: once headers are set, WebKit
+  // takes the type from them, and under nosniff a style sheet without one
+  // is dropped.
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   if (file != nullptr) {
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), std::string(MediaTypeOf(*name)).c_str());
   } else {
     webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
-    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
   }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
