@@ -101,4 +101,42 @@ describe('App', () => {
     await act(async () => fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' })));
     expect(screen.queryByRole('alert')).toBeNull();
   });
+
+  it('does move the open note to the trash, and restore it from the trash view', async () => {
+    // jsdom lays nothing out; give the list room for its rows.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('quillmere-list') ? 600 : 0;
+    });
+    let trashed = false;
+    const row = { ...created, title: 'Receipts', preview: '', lineCount: 0, isTrashed: false };
+    methods.ListNotes.mockImplementation((view) =>
+      Promise.resolve((view === 'trash') === trashed ? [{ ...row, isTrashed: trashed }] : []),
+    );
+    methods.GetNote.mockResolvedValue({ ...created, title: 'Receipts' });
+    methods.TrashNote = vi.fn(() => {
+      trashed = true;
+      return Promise.resolve(null);
+    });
+    methods.RestoreNote = vi.fn(() => {
+      trashed = false;
+      return Promise.resolve({ ...created, title: 'Receipts' });
+    });
+    render(
+      <LocaleProvider>
+        <App />
+      </LocaleProvider>,
+    );
+
+    fireEvent.click(await screen.findByText('Receipts'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Move to trash' }));
+    await screen.findByText('Choose a note from the list, or create a new one.');
+    expect(methods.TrashNote).toHaveBeenCalledWith('n1');
+
+    fireEvent.click(screen.getByRole('button', { name: /Trash/ }));
+    fireEvent.click(await screen.findByText('Receipts'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Restore' }));
+    await screen.findByText('The trash is empty');
+    expect(methods.RestoreNote).toHaveBeenCalledWith('n1');
+    expect(screen.getByRole('button', { name: 'Edit' })).toBeTruthy();
+  });
 });

@@ -87,49 +87,42 @@ export function useOpenNote(onNotesChanged: (created?: boolean) => void): OpenNo
     await show(current.note.id, current.trashed, 'read');
   }, [show]);
 
-  const togglePinned = useCallback(async () => {
-    const current = openRef.current;
-    if (!current) {
-      return;
-    }
-    try {
+  // Pin, trash and restore: console-only failures, and the list follows a success.
+  const changeOpenNote = useCallback(
+    async (failure: string, change: (current: OpenNote) => Promise<void>) => {
+      const current = openRef.current;
+      if (!current) {
+        return;
+      }
+      try {
+        await change(current);
+        onNotesChanged();
+      } catch (error) {
+        console.error(failure, error);
+      }
+    },
+    [onNotesChanged],
+  );
+
+  const togglePinned = () =>
+    changeOpenNote('pin note failed', async (current) => {
       const note = await SetNotePinned(current.note.id, !current.note.isPinned);
       setOpen((latest) => (latest?.note.id === note.id ? { ...latest, note } : latest));
-      onNotesChanged();
-    } catch (error) {
-      console.error('pin note failed', error);
-    }
-  }, [onNotesChanged]);
+    });
 
-  const moveToTrash = useCallback(async () => {
-    const current = openRef.current;
-    if (!current) {
-      return;
-    }
-    // A note in the trash takes no more edits.
-    await writePendingSaves();
-    try {
+  const moveToTrash = () =>
+    changeOpenNote('trash note failed', async (current) => {
+      // A note in the trash takes no more edits.
+      await writePendingSaves();
       await TrashNote(current.note.id);
       setOpen((latest) => (latest?.note.id === current.note.id ? null : latest));
-      onNotesChanged();
-    } catch (error) {
-      console.error('trash note failed', error);
-    }
-  }, [onNotesChanged]);
+    });
 
-  const restore = useCallback(async () => {
-    const current = openRef.current;
-    if (!current) {
-      return;
-    }
-    try {
+  const restore = () =>
+    changeOpenNote('restore note failed', async (current) => {
       const note = await RestoreNote(current.note.id);
       setOpen((latest) => (latest?.note.id === note.id ? { note, trashed: false, mode: 'read' } : latest));
-      onNotesChanged();
-    } catch (error) {
-      console.error('restore note failed', error);
-    }
-  }, [onNotesChanged]);
+    });
 
   return {
     open,
