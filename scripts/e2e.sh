@@ -9,6 +9,11 @@
 # sound database.
 # Run 2: the database file is junk. The start-up line reports it on standard
 # error, the window stays up, and Ctrl+Q still closes it cleanly.
+# Run 3: a fresh home folder. A new note gets a title and two paragraphs, and
+# Ctrl+Q follows the last key at once, long before the savers' delay: the
+# close handshake writes them, and the program exits with status 0.
+# Run 4: the same folder again. The note is in the list, and a click on it
+# shows it in the read view.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -18,6 +23,7 @@ if [[ $# -ne 1 ]]; then
   exit 2
 fi
 bin=$(realpath "$1")
+driver=$(dirname "$bin")/quillmere-driver
 
 # Re-enter under a fresh virtual display.
 if [[ -z ${QUILLMERE_E2E_DISPLAY:-} ]]; then
@@ -99,6 +105,21 @@ quit_with_ctrl_q() {  # quit_with_ctrl_q <window id>
   pid=""
 }
 
+# Clicks at a place in the window, in its own coordinates (1024x768).
+click_at() {  # click_at <window id> <x> <y>
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Waits until the query prints the expected text; 10 seconds at most.
+wait_for_sql() {  # wait_for_sql <database> <query> <expected>
+  local deadline=$(( $(now_ms) + 10000 ))
+  while (( $(now_ms) < deadline )); do
+    [[ $(sqlite3 "$1" "$2" 2>/dev/null) == "$3" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 show_log() {  # show_log <log prefix>
   echo "--- standard error:"
   sed 's/^/    /' "$1.err"
@@ -154,6 +175,81 @@ check_quits "$wid"
 cmp -s "$db" "$work/junk"
 check $? "the unreadable notes.db is left as it was"
 (( failures == before )) || show_log "$work/run2"
+
+# ---- Run 3: a note written and closed at once ----
+echo "== run 3: a new note, closed right after the last key"
+before=$failures
+home=$work/home3
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+title="Harbour walk"
+first="First paragraph of the walk"
+second="Second paragraph, by the lighthouse"
+start "$home" "$work/run3"
+wid=$(wait_for_page "$artefacts/run3-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run3-booted.png)"
+if [[ -n $wid ]]; then
+  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  click_at "$wid" 250 27  # New note
+  wait_for_sql "$db" "SELECT count(*) FROM notes" 1
+  check $? "New note created a note"
+  sleep 0.5  # the edit view opens with the title field focused
+  xdotool type --delay 15 "$title"
+  # The web view hands keys and clicks to the page in separate queues; let
+  # the title's letters arrive before the click moves the focus.
+  sleep 0.5
+  click_at "$wid" 670 330  # into the body editor
+  sleep 0.3
+  import -window "$wid" "$artefacts/run3-editing.png"
+  # One xdotool call, so Ctrl+Q follows the last letter by one key delay
+  # (12 ms), well inside the savers' 400 ms.
+  status=""
+  began=$(now_ms)
+  xdotool type --delay 15 --args 1 "$first" key Return type --delay 15 --args 1 "$second" key --clearmodifiers ctrl+q
+  deadline=$(( $(now_ms) + 10000 ))
+  while kill -0 "$pid" 2>/dev/null && (( $(now_ms) < deadline )); do sleep 0.02; done
+  if kill -0 "$pid" 2>/dev/null; then
+    status=timeout
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  rc=$?
+  [[ $status == timeout ]] || status=$rc
+  pid=""
+  [[ $status == 0 ]]
+  check $? "Ctrl+Q right after typing: the program exits with status 0 (status $status)"
+  stored_title=$(sqlite3 "$db" "SELECT title FROM notes" 2>&1)
+  [[ $stored_title == "$title" ]]
+  check $? "notes.db holds the title ($stored_title)"
+  # The store's own plain text of the body, as the list shows it.
+  listed=$(echo '{"method":"ListNotes","args":["all",""]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1)
+  [[ $listed == *"\"preview\":\"$first\\n$second\""* ]]
+  check $? "notes.db holds a body whose plain text is the typed text ($listed)"
+else
+  check 1 "no window to type into"
+fi
+(( failures == before )) || show_log "$work/run3"
+
+# ---- Run 4: the note is back ----
+echo "== run 4: the note again, in the list and in the read view"
+before=$failures
+start "$home" "$work/run4"
+wid=$(wait_for_page "$artefacts/run4-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run4-booted.png)"
+if [[ -n $wid ]]; then
+  sleep 0.5  # the list arrives after the first paint
+  click_at "$wid" 160 245  # the first row
+  sleep 1
+  import -window "$wid" "$artefacts/run4-read-view.png"
+  # The note column's idle text gives way to the note.
+  convert "$artefacts/run4-booted.png" -crop 700x768+324+0 "$work/column-before.png"
+  convert "$artefacts/run4-read-view.png" -crop 700x768+324+0 "$work/column-after.png"
+  changed=$(compare -metric AE "$work/column-before.png" "$work/column-after.png" null: 2>&1)
+  [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] > 1000 ))
+  check $? "a click on the row opens the read view (screenshot $artefacts/run4-read-view.png)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run4"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

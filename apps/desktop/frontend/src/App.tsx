@@ -1,11 +1,45 @@
+import { useCallback } from 'react';
+import { SaveStatusProvider } from './context/SaveStatusProvider';
 import { useSaveFlushBridge } from './hooks/useSaveFlushBridge';
+import { NoteColumn } from './notes/NoteColumn';
+import { SideColumn } from './notes/SideColumn';
+import { useNoteList } from './notes/useNoteList';
+import { useOpenNote } from './notes/useOpenNote';
 
-export function App() {
-  useSaveFlushBridge();
+function Notes({ list }: { list: ReturnType<typeof useNoteList> }) {
+  const { view, setView, reload } = list;
+  const onNotesChanged = useCallback(
+    (created?: boolean) => {
+      // A new note is not in the trash; show the list it is in.
+      if (created && view === 'trash') {
+        setView('notes');
+      }
+      reload();
+    },
+    [view, setView, reload],
+  );
+  const note = useOpenNote(onNotesChanged);
 
   return (
     <main className="quillmere-app">
-      <h1 className="quillmere-app-name">quillmere</h1>
+      <SideColumn
+        list={list}
+        selectedId={note.open?.note.id ?? null}
+        onOpen={note.openNote}
+        onCreate={note.createNote}
+      />
+      <NoteColumn state={note} />
     </main>
+  );
+}
+
+export function App() {
+  useSaveFlushBridge();
+  const list = useNoteList();
+
+  return (
+    <SaveStatusProvider onSaved={list.reload}>
+      <Notes list={list} />
+    </SaveStatusProvider>
   );
 }

@@ -245,6 +245,20 @@ gboolean onQuitAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpo
   return TRUE;
 }
 
+// Keys go to the page first, and the window's shortcuts get only what the
+// page leaves unhandled (the web view hands such a key back to the window).
+// The web view queues keys until the page has taken the ones before, while
+// GTK would run a shortcut at once: Ctrl+Q right after typing would then
+// start the close before the last letters reached the page, and lose them.
+gboolean onWindowKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
+  if (!gtk_window_propagate_key_event(GTK_WINDOW(window), event)) {
+    gtk_window_activate_key(GTK_WINDOW(window), event);
+  }
+  // Not the window's default handling: it would offer the key to the web
+  // view once more, which would send it to the page again.
+  return GDK_EVENT_STOP;
+}
+
 // ---- Front-end files ----
 
 // Serves the embedded files; nothing else exists under the scheme.
@@ -255,16 +269,20 @@ void onAppRequest(WebKitURISchemeRequest* request, gpointer) {
 
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  const std::string type(file != nullptr ? MediaTypeOf(*name) : "text/plain");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // The type goes into the headers as well: once headers are set, WebKit
+  // takes the type from them, and under nosniff a style sheet without one
+  // is dropped.
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   if (file != nullptr) {
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), std::string(MediaTypeOf(*name)).c_str());
   } else {
     webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
-    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
   }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -528,6 +546,7 @@ GtkWidget* makeWindow(State& state) {
   gtk_window_add_accel_group(GTK_WINDOW(window), accelerators);
   g_object_unref(accelerators);
 
+  g_signal_connect(window, "key-press-event", G_CALLBACK(onWindowKeyPress), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroy), &state);
   return window;

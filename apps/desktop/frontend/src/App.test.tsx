@@ -1,0 +1,142 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
+import { App } from './App';
+import { LocaleProvider } from './context/LocaleProvider';
+import { installFakeShell } from './test/fakeShell';
+
+// The editor and the read view have their own tests; here they only show what they get.
+vi.mock('./editor/NoteEditor', () => ({
+  NoteEditor: ({ body }: { body: string }) => <div data-testid="editor">{body}</div>,
+}));
+vi.mock('./notes/NoteReadView', () => ({
+  NoteReadView: ({ body }: { body: string }) => <div data-testid="read-view">{body}</div>,
+}));
+
+type Method = Mock<(...args: unknown[]) => Promise<unknown>>;
+
+const created = {
+  id: 'n1',
+  title: '',
+  noteDate: '2024-05-01T09:00:00Z',
+  createdAt: '2024-05-01T09:00:00Z',
+  updatedAt: '2024-05-01T09:00:00Z',
+  body: '',
+  isPinned: false,
+  participants: [],
+};
+
+describe('App', () => {
+  let stored: { title: string };
+  let methods: Record<string, Method>;
+
+  beforeEach(() => {
+    stored = { title: '' };
+    const row = () => ({ ...created, preview: '', lineCount: 0, isTrashed: false, title: stored.title });
+    methods = {
+      GetLanguage: vi.fn(() => Promise.resolve('en')),
+      ListNotes: vi.fn(() => Promise.resolve(stored.title ? [row()] : [])),
+      GetNavCounts: vi.fn(() => Promise.resolve({ notes: stored.title ? 1 : 0, pinned: 0, trash: 0 })),
+      CreateNote: vi.fn(() => Promise.resolve(created)),
+      GetNote: vi.fn(() => Promise.resolve({ ...created, title: stored.title })),
+      ListParticipantNames: vi.fn(() => Promise.resolve(null)),
+      SaveNoteTitle: vi.fn((_id, title) => {
+        stored.title = title as string;
+        return Promise.resolve(null);
+      }),
+    };
+    installFakeShell(methods);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+  });
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  async function createNoteAndType(title: string) {
+    render(
+      <LocaleProvider>
+        <App />
+      </LocaleProvider>,
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'New note' }));
+    const field = await screen.findByLabelText('Title');
+    expect(document.activeElement).toBe(field);
+    fireEvent.change(field, { target: { value: title } });
+  }
+
+  it('does save the title after the delay, then list and count the notes again', async () => {
+    await createNoteAndType('Groceries');
+    const listed = methods.ListNotes.mock.calls.length;
+    expect(methods.SaveNoteTitle).not.toHaveBeenCalled();
+
+    await waitFor(() => expect(methods.SaveNoteTitle).toHaveBeenCalledWith('n1', 'Groceries'));
+    const nav = screen.getByRole('navigation');
+    await waitFor(() => expect(within(nav).getByRole('button', { name: /Notes/ }).textContent).toBe('Notes1'));
+    expect(methods.ListNotes.mock.calls.length).toBeGreaterThan(listed);
+    expect(methods.ListNotes).toHaveBeenLastCalledWith('all', '');
+  });
+
+  it('does write the pending title before the back button shows the read view', async () => {
+    await createNoteAndType('Standup');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+
+    await screen.findByTestId('read-view');
+    expect(methods.SaveNoteTitle).toHaveBeenCalledWith('n1', 'Standup');
+    expect(methods.SaveNoteTitle.mock.invocationCallOrder[0]).toBeLessThan(
+      methods.GetNote.mock.invocationCallOrder[0],
+    );
+    expect(screen.getByRole('heading', { name: 'Standup' })).toBeTruthy();
+  });
+
+  it('does show a failed save in a banner that can be dismissed, and stay in the edit view', async () => {
+    methods.SaveNoteTitle.mockRejectedValue(new Error('note not found'));
+    await createNoteAndType('Lost');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+
+    const banner = await screen.findByRole('alert');
+    expect(banner.textContent).toBe('note not found');
+    expect(screen.getByLabelText('Title')).toBeTruthy();
+    expect(methods.GetNote).not.toHaveBeenCalled();
+
+    await act(async () => fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' })));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('does move the open note to the trash, and restore it from the trash view', async () => {
+    // jsdom lays nothing out; give the list room for its rows.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('quillmere-list') ? 600 : 0;
+    });
+    let trashed = false;
+    const row = { ...created, title: 'Receipts', preview: '', lineCount: 0, isTrashed: false };
+    methods.ListNotes.mockImplementation((view) =>
+      Promise.resolve((view === 'trash') === trashed ? [{ ...row, isTrashed: trashed }] : []),
+    );
+    methods.GetNote.mockResolvedValue({ ...created, title: 'Receipts' });
+    methods.TrashNote = vi.fn(() => {
+      trashed = true;
+      return Promise.resolve(null);
+    });
+    methods.RestoreNote = vi.fn(() => {
+      trashed = false;
+      return Promise.resolve({ ...created, title: 'Receipts' });
+    });
+    render(
+      <LocaleProvider>
+        <App />
+      </LocaleProvider>,
+    );
+
+    fireEvent.click(await screen.findByText('Receipts'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Move to trash' }));
+    await screen.findByText('Choose a note from the list, or create a new one.');
+    expect(methods.TrashNote).toHaveBeenCalledWith('n1');
+
+    fireEvent.click(screen.getByRole('button', { name: /Trash/ }));
+    fireEvent.click(await screen.findByText('Receipts'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Restore' }));
+    await screen.findByText('The trash is empty');
+    expect(methods.RestoreNote).toHaveBeenCalledWith('n1');
+    expect(screen.getByRole('button', { name: 'Edit' })).toBeTruthy();
+  });
+});

@@ -1,0 +1,195 @@
+import { act, fireEvent, screen } from '@testing-library/react';
+import { $getRoot, INSERT_PARAGRAPH_COMMAND } from 'lexical';
+import { Component, type ReactNode } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  installEditorShell,
+  pageEditor,
+  renderInPage,
+  settle,
+  typeText,
+  update,
+} from '../test/editorTestUtils';
+import { NoteEditor } from './NoteEditor';
+
+const PARAGRAPH =
+  '{"children":[{"detail":0,"format":0,"mode":"normal","style":"","text":"abc","type":"text","version":1}],"direction":"ltr","format":"","indent":0,"textFormat":0,"textStyle":"","type":"quillmere-paragraph","version":1,"quillmereBlockHighlight":{"backgroundColor":"#FEF3C7","color":"#78350F"}}';
+const ITEM1 =
+  '{"children":[{"detail":0,"format":1,"mode":"normal","style":"","text":"def","type":"text","version":1}],"indent":0,"value":1,"direction":"ltr","format":"","type":"listitem","version":1,"$":{"brevixTask":true}}';
+const ITEM2 =
+  '{"children":[{"detail":0,"format":0,"mode":"normal","style":"","text":"ghi","type":"text","version":1}],"indent":0,"value":2,"direction":"ltr","format":"","type":"listitem","version":1,"$":{"brevixTask":true,"brevixTaskChecked":true}}';
+const LIST = `{"children":[${ITEM1},${ITEM2}],"listType":"bullet","start":1,"tag":"ul","direction":null,"format":"","indent":0,"type":"list","version":1}`;
+const EXAMPLE = `{"root":{"children":[${PARAGRAPH},${LIST}],"direction":null,"format":"","indent":0,"type":"root","version":1}}`;
+
+const YELLOW = { id: 'yellow', name: 'Yellow', backgroundColor: '#FEF3C7', color: '#78350F', sortOrder: 0 };
+
+function lastSaved(onChange: ReturnType<typeof vi.fn>): string {
+  return onChange.mock.lastCall?.[0] as string;
+}
+
+async function openEditor(body: string) {
+  const onChange = vi.fn();
+  await renderInPage(<NoteEditor noteId="note-1" body={body} onChange={onChange} />);
+  return { onChange, editor: pageEditor() };
+}
+
+async function press(name: string) {
+  await act(async () => {
+    fireEvent.click(screen.getByRole('button', { name }));
+  });
+  await settle();
+}
+
+async function chooseFromMenu(trigger: string, itemId: string) {
+  await act(async () => {
+    fireEvent.keyDown(screen.getByRole('button', { name: trigger }), { key: 'Enter' });
+  });
+  await act(async () => {
+    fireEvent.click(document.querySelector(`[data-id="${itemId}"]`)!);
+  });
+}
+
+beforeEach(() => {
+  installEditorShell({ ListBlockHighlightColors: vi.fn(async () => [YELLOW]) });
+});
+
+describe('NoteEditor', () => {
+  it('writes the stored form of a coloured paragraph and two task items, byte for byte', async () => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'abc');
+    await chooseFromMenu('Paragraph colour', 'highlight-yellow');
+    await act(async () => {
+      editor.dispatchCommand(INSERT_PARAGRAPH_COMMAND, undefined);
+    });
+    await press('Task list');
+    await typeText(editor, 'def');
+    await act(async () => {
+      editor.dispatchCommand(INSERT_PARAGRAPH_COMMAND, undefined);
+    });
+    await typeText(editor, 'ghi');
+    await update(editor, () => {
+      const def = $getRoot().getAllTextNodes().find((node) => node.getTextContent() === 'def');
+      def?.select(0, 3);
+    });
+    await press('Bold');
+    const second = document.querySelectorAll('li')[1];
+    expect(second.getAttribute('data-quillmere-task')).toBe('unchecked');
+    await act(async () => {
+      fireEvent.click(second, { clientX: 1 });
+    });
+
+    expect(second.getAttribute('data-quillmere-task')).toBe('checked');
+    expect(lastSaved(onChange)).toBe(EXAMPLE);
+  });
+
+  it.each([
+    ['the empty body', ''],
+    ['a stored document', EXAMPLE],
+    [
+      'a document the editor normalises',
+      '{"root":{"children":[{"detail":0,"format":0,"mode":"normal","style":"","text":"x","type":"text","version":1}],"direction":"rtl","format":"","indent":0,"type":"root","version":1}}',
+    ],
+  ])('writes nothing when %s is opened and the caret moves', async (_name, body) => {
+    const { onChange, editor } = await openEditor(body);
+    await update(editor, () => $getRoot().selectStart());
+    await update(editor, () => $getRoot().selectEnd());
+    await settle();
+
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it('keeps a state key it does not know through a load, an edit and the save', async () => {
+    const stored = EXAMPLE.replace('"$":{"brevixTask":true}}', '"$":{"brevixTask":true,"kitFuture":{"level":[1,2]}}}');
+    const { onChange, editor } = await openEditor(stored);
+    await update(editor, () => {
+      const abc = $getRoot().getAllTextNodes().find((node) => node.getTextContent() === 'abc');
+      abc?.select(3, 3);
+    });
+    await typeText(editor, '!');
+
+    expect(lastSaved(onChange)).toBe(stored.replace('"text":"abc"', '"text":"abc!"'));
+  });
+
+  it.each([
+    { typed: '* a', listState: { mdListMarker: '*' }, itemState: undefined },
+    { typed: '+ a', listState: { mdListMarker: '+' }, itemState: undefined },
+    { typed: '- a', listState: undefined, itemState: undefined },
+    { typed: '- [ ] a', listState: undefined, itemState: { brevixTask: true } },
+    { typed: '- [x] a', listState: undefined, itemState: { brevixTask: true, brevixTaskChecked: true } },
+  ])('turns the typed "$typed" into a bullet list', async ({ typed, listState, itemState }) => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, typed);
+
+    const [list] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(list).toMatchObject({ type: 'list', listType: 'bullet' });
+    expect(list.$).toEqual(listState);
+    expect(list.children[0].$).toEqual(itemState);
+    expect(list.children[0].children[0].text).toBe('a');
+  });
+
+  it('links the selected text from the link field, opening in a new window', async () => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'see here');
+    await update(editor, () => {
+      const [text] = $getRoot().getAllTextNodes();
+      text.select(4, 8);
+    });
+    await press('Link');
+    const address = screen.getByRole('textbox', { name: 'Link address' });
+    fireEvent.change(address, { target: { value: 'example.org' } });
+    await act(async () => {
+      fireEvent.submit(address);
+    });
+
+    const [paragraph] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(paragraph.children[1]).toMatchObject({
+      type: 'link',
+      url: 'https://example.org',
+      target: '_blank',
+      rel: 'noopener noreferrer',
+      children: [{ text: 'here' }],
+    });
+  });
+
+  it('turns a coloured paragraph back into a plain one with "No colour"', async () => {
+    const { onChange, editor } = await openEditor(EXAMPLE);
+    await update(editor, () => {
+      const abc = $getRoot().getAllTextNodes().find((node) => node.getTextContent() === 'abc');
+      abc?.select(1, 1);
+    });
+    await chooseFromMenu('Paragraph colour', 'highlight-none');
+
+    expect(lastSaved(onChange)).toBe(EXAMPLE.replace(PARAGRAPH, PARAGRAPH.replace('"quillmere-paragraph","version":1,"quillmereBlockHighlight":{"backgroundColor":"#FEF3C7","color":"#78350F"}', '"paragraph","version":1')));
+  });
+
+  describe('with a body it cannot read', () => {
+    class Catch extends Component<{ children: ReactNode }, { error: string | null }> {
+      state = { error: null };
+      static getDerivedStateFromError(error: Error) {
+        return { error: error.message };
+      }
+      render() {
+        return this.state.error === null ? this.props.children : <p role="alert">failed</p>;
+      }
+    }
+
+    it.each([
+      ['text that is not JSON', 'plain words'],
+      ['JSON without a root node', '{"root":{"type":"paragraph","children":[]}}'],
+      ['a node type nobody registered', '{"root":{"type":"root","children":[{"type":"poll","version":1}]}}'],
+    ])('fails the view around it for %s', async (_name, body) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      await renderInPage(
+        <Catch>
+          <NoteEditor noteId="note-1" body={body} onChange={vi.fn()} />
+        </Catch>,
+      );
+
+      expect(screen.getByRole('alert').textContent).toBe('failed');
+      expect(document.querySelector('[data-lexical-editor]')).toBeNull();
+    });
+  });
+});

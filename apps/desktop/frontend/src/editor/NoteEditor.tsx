@@ -1,0 +1,70 @@
+import { useLexicalComposerContext } from '@lexical/react/LexicalComposerContext';
+import { OnChangePlugin } from '@lexical/react/LexicalOnChangePlugin';
+import { mergeRegister } from '@lexical/utils';
+import type { EditorState } from 'lexical';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useI18n } from '../context/LocaleProvider';
+import { NoteImagesProvider } from '../context/NoteImagesProvider';
+import { RichTextEditor } from '../kit/RichTextEditor';
+import { noteNodes } from '../nodes/noteNodes';
+import { registerBlockDirections } from './direction';
+import { registerImagePaste } from './imagePaste';
+import { $loadBody } from './loadBody';
+import { serializeBody } from './serializeBody';
+import { NoteEditorToolbar } from './NoteEditorToolbar';
+import { registerTaskItems } from './taskItems';
+
+export interface NoteEditorProps {
+  noteId: string;
+  /** The stored body; read once when the editor is made. */
+  body: string;
+  /** Receives the whole document as stored text after every change of its content. */
+  onChange: (bodyJson: string) => void;
+}
+
+function NoteEditorPlugins({ noteId }: { noteId: string }) {
+  const [editor] = useLexicalComposerContext();
+  useEffect(
+    () => mergeRegister(registerBlockDirections(editor), registerTaskItems(editor), registerImagePaste(editor, noteId)),
+    [editor, noteId],
+  );
+  return null;
+}
+
+function NoteEditorDocument({ noteId, body, onChange }: NoteEditorProps) {
+  const { t } = useI18n();
+  // The composer reads its first document once; later bodies of the same note are this editor's own.
+  const [initialState] = useState(() => (body === '' ? undefined : () => $loadBody(body)));
+  const latestOnChange = useRef(onChange);
+  latestOnChange.current = onChange;
+
+  // Loading, the default document and the editor's own normalisations carry
+  // the history-merge tag, and selection-only updates dirty no node: neither
+  // reaches the store, so opening a note leaves its body as it was.
+  const handleChange = useCallback((editorState: EditorState) => {
+    latestOnChange.current(serializeBody(editorState));
+  }, []);
+
+  return (
+    <NoteImagesProvider noteId={noteId}>
+      <RichTextEditor
+        namespace="quillmere-note"
+        nodes={noteNodes}
+        initialState={initialState}
+        label={t('editor.label')}
+        toolbar={<NoteEditorToolbar noteId={noteId} />}
+      >
+        <NoteEditorPlugins noteId={noteId} />
+        <OnChangePlugin ignoreSelectionChange ignoreHistoryMergeTagChange onChange={handleChange} />
+      </RichTextEditor>
+    </NoteImagesProvider>
+  );
+}
+
+/**
+ * The rich-text editor of one note's body, built anew for every note. A body
+ * the editor cannot read throws while rendering, failing the view around it.
+ */
+export function NoteEditor(props: NoteEditorProps) {
+  return <NoteEditorDocument key={props.noteId} {...props} />;
+}

@@ -1,0 +1,282 @@
+import { $isLinkNode, $toggleLink } from '@lexical/link';
+import { useLexicalComposerContext } from '@lexical/react/LexicalComposerContext';
+import { INSERT_HORIZONTAL_RULE_COMMAND } from '@lexical/react/LexicalHorizontalRuleNode';
+import { $findMatchingParent } from '@lexical/utils';
+import {
+  $createTextNode,
+  $getNodeByKey,
+  $getSelection,
+  $isRangeSelection,
+  $setSelection,
+  FORMAT_TEXT_COMMAND,
+  type LexicalEditor,
+  type RangeSelection,
+  type TextFormatType,
+} from 'lexical';
+import {
+  Ban,
+  Bold,
+  Code,
+  Heading,
+  Highlighter,
+  ImagePlus,
+  Italic,
+  Link,
+  List,
+  ListOrdered,
+  ListTodo,
+  Quote,
+  SeparatorHorizontal,
+  SquareCode,
+  Strikethrough,
+  Underline,
+} from 'lucide-react';
+import { useEffect, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
+import { useI18n } from '../context/LocaleProvider';
+import type { MessageKey } from '../i18n/translate';
+import { Button, IconButton } from '../kit/Button';
+import { DropdownMenu, DropdownMenuItem } from '../kit/DropdownMenu';
+import { Popover } from '../kit/Popover';
+import { Toolbar, ToolbarSeparator } from '../kit/Toolbar';
+import { $highlightSelectedParagraphs, $setSelectedBlockType, type BlockType } from './blockFormat';
+import { insertImageFromBytes } from './insertImage';
+import { useHighlightPalette } from './useHighlightPalette';
+import { TEXT_FORMATS, useToolbarState } from './useToolbarState';
+
+const ICON = 16;
+
+const FORMAT_BUTTONS: Record<(typeof TEXT_FORMATS)[number], { label: MessageKey; icon: ReactNode }> = {
+  bold: { label: 'editor.bold', icon: <Bold size={ICON} aria-hidden /> },
+  italic: { label: 'editor.italic', icon: <Italic size={ICON} aria-hidden /> },
+  underline: { label: 'editor.underline', icon: <Underline size={ICON} aria-hidden /> },
+  strikethrough: { label: 'editor.strikethrough', icon: <Strikethrough size={ICON} aria-hidden /> },
+  code: { label: 'editor.inlineCode', icon: <Code size={ICON} aria-hidden /> },
+};
+
+const BLOCK_BUTTONS: ReadonlyArray<{ type: BlockType; label: MessageKey; icon: ReactNode }> = [
+  { type: 'bullet', label: 'editor.bulletList', icon: <List size={ICON} aria-hidden /> },
+  { type: 'number', label: 'editor.numberedList', icon: <ListOrdered size={ICON} aria-hidden /> },
+  { type: 'task', label: 'editor.taskList', icon: <ListTodo size={ICON} aria-hidden /> },
+  { type: 'quote', label: 'editor.quote', icon: <Quote size={ICON} aria-hidden /> },
+  { type: 'code', label: 'editor.codeBlock', icon: <SquareCode size={ICON} aria-hidden /> },
+];
+
+const TEXT_STYLES: ReadonlyArray<{ type: BlockType; label: MessageKey }> = [
+  { type: 'paragraph', label: 'editor.paragraph' },
+  { type: 'h1', label: 'editor.heading1' },
+  { type: 'h2', label: 'editor.heading2' },
+  { type: 'h3', label: 'editor.heading3' },
+];
+
+// Keeps the buttons from taking the focus, so the editor's selection stays put.
+const keepEditorFocus = (event: { preventDefault: () => void }) => event.preventDefault();
+
+/**
+ * Runs a change against the editor's last range selection: opening a menu or
+ * the link field moves the focus out of the text, and the action must still
+ * apply where the caret was.
+ */
+function useSelectionKeeper(editor: LexicalEditor) {
+  const last = useRef<RangeSelection | null>(null);
+  useEffect(
+    () =>
+      editor.registerUpdateListener(({ editorState }) => {
+        const selection = editorState.read($getSelection);
+        if ($isRangeSelection(selection)) {
+          last.current = selection.clone();
+        }
+      }),
+    [editor],
+  );
+  return (action: () => void) => {
+    editor.update(() => {
+      const saved = last.current;
+      if (!$isRangeSelection($getSelection()) && saved !== null) {
+        const attached = [saved.anchor.key, saved.focus.key].every((key) => $getNodeByKey(key)?.isAttached());
+        if (attached) {
+          $setSelection(saved.clone());
+        }
+      }
+      action();
+    });
+    editor.focus();
+  };
+}
+
+function LinkPopover({ current, onApply }: { current: string | null; onApply: (url: string | null) => void }) {
+  const { t } = useI18n();
+  const [open, setOpen] = useState(false);
+  const [url, setUrl] = useState('');
+
+  const changeOpen = (next: boolean) => {
+    if (next) {
+      setUrl(current ?? '');
+    }
+    setOpen(next);
+  };
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    setOpen(false);
+    onApply(url.trim() === '' ? null : url.trim());
+  };
+
+  return (
+    <Popover
+      open={open}
+      onOpenChange={changeOpen}
+      trigger={
+        <IconButton label={t('editor.link')} aria-pressed={current !== null} icon={<Link size={ICON} aria-hidden />} />
+      }
+    >
+      <form className="quillmere-link-form" onSubmit={submit}>
+        <input
+          className="quillmere-link-input"
+          type="url"
+          aria-label={t('editor.linkUrl')}
+          placeholder="https://"
+          value={url}
+          autoFocus
+          onChange={(event) => setUrl(event.target.value)}
+        />
+        <Button type="submit" variant="solid" size="sm">
+          {t('editor.linkApply')}
+        </Button>
+        {current !== null && (
+          <Button
+            size="sm"
+            onClick={() => {
+              setOpen(false);
+              onApply(null);
+            }}
+          >
+            {t('editor.linkRemove')}
+          </Button>
+        )}
+      </form>
+    </Popover>
+  );
+}
+
+// Addresses typed without a scheme are taken as web addresses.
+function withScheme(url: string): string {
+  return /^[a-z][a-z0-9+.-]*:/i.test(url) ? url : `https://${url}`;
+}
+
+const LINK_ATTRIBUTES = { target: '_blank', rel: 'noopener noreferrer' };
+
+function $applyLink(url: string | null): void {
+  if (url === null) {
+    $toggleLink(null);
+    return;
+  }
+  const href = withScheme(url);
+  const selection = $getSelection();
+  if (
+    $isRangeSelection(selection) &&
+    selection.isCollapsed() &&
+    $findMatchingParent(selection.anchor.getNode(), $isLinkNode) === null
+  ) {
+    // Nothing selected: the address itself becomes the linked text.
+    const text = $createTextNode(href);
+    selection.insertNodes([text]);
+    text.select(0, href.length);
+  }
+  $toggleLink(href, LINK_ATTRIBUTES);
+}
+
+export function NoteEditorToolbar({ noteId }: { noteId: string }) {
+  const [editor] = useLexicalComposerContext();
+  const { t } = useI18n();
+  const state = useToolbarState(editor);
+  const palette = useHighlightPalette();
+  const run = useSelectionKeeper(editor);
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  const choosePicture = async (event: ChangeEvent<HTMLInputElement>) => {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    input.value = '';
+    if (!file) {
+      return;
+    }
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      await insertImageFromBytes(editor, noteId, bytes, file.type || 'application/octet-stream');
+    } catch (error) {
+      console.error('insert image failed', error);
+    }
+  };
+
+  return (
+    <Toolbar label={t('editor.toolbar')}>
+      <DropdownMenu
+        align="start"
+        trigger={<IconButton label={t('editor.textStyle')} icon={<Heading size={ICON} aria-hidden />} />}
+      >
+        {TEXT_STYLES.map(({ type, label }) => (
+          <DropdownMenuItem key={type} id={`text-style-${type}`} onSelect={() => run(() => $setSelectedBlockType(type))}>
+            {t(label)}
+          </DropdownMenuItem>
+        ))}
+      </DropdownMenu>
+      <ToolbarSeparator />
+      {TEXT_FORMATS.map((format: TextFormatType & keyof typeof FORMAT_BUTTONS) => (
+        <IconButton
+          key={format}
+          label={t(FORMAT_BUTTONS[format].label)}
+          icon={FORMAT_BUTTONS[format].icon}
+          aria-pressed={state.formats.has(format)}
+          onMouseDown={keepEditorFocus}
+          onClick={() => editor.dispatchCommand(FORMAT_TEXT_COMMAND, format)}
+        />
+      ))}
+      <ToolbarSeparator />
+      {BLOCK_BUTTONS.map(({ type, label, icon }) => (
+        <IconButton
+          key={type}
+          label={t(label)}
+          icon={icon}
+          aria-pressed={state.blockType === type}
+          onMouseDown={keepEditorFocus}
+          onClick={() => run(() => $setSelectedBlockType(type))}
+        />
+      ))}
+      <IconButton
+        label={t('editor.rule')}
+        icon={<SeparatorHorizontal size={ICON} aria-hidden />}
+        onMouseDown={keepEditorFocus}
+        onClick={() => run(() => editor.dispatchCommand(INSERT_HORIZONTAL_RULE_COMMAND, undefined))}
+      />
+      <ToolbarSeparator />
+      <LinkPopover current={state.linkUrl} onApply={(url) => run(() => $applyLink(url))} />
+      <IconButton
+        label={t('editor.picture')}
+        icon={<ImagePlus size={ICON} aria-hidden />}
+        onMouseDown={keepEditorFocus}
+        onClick={() => fileInput.current?.click()}
+      />
+      <input ref={fileInput} type="file" accept="image/*" hidden onChange={choosePicture} data-testid="picture-input" />
+      <DropdownMenu
+        align="start"
+        trigger={<IconButton label={t('editor.highlight')} icon={<Highlighter size={ICON} aria-hidden />} />}
+      >
+        {palette.map((color) => (
+          <DropdownMenuItem
+            key={color.id}
+            id={`highlight-${color.id}`}
+            onSelect={() =>
+              run(() => $highlightSelectedParagraphs({ backgroundColor: color.backgroundColor, color: color.color }))
+            }
+          >
+            <span className="quillmere-swatch" style={{ backgroundColor: color.backgroundColor, borderColor: color.color }} />
+            {color.name}
+          </DropdownMenuItem>
+        ))}
+        <DropdownMenuItem id="highlight-none" onSelect={() => run(() => $highlightSelectedParagraphs(null))}>
+          <Ban size={ICON} aria-hidden />
+          {t('editor.highlightNone')}
+        </DropdownMenuItem>
+      </DropdownMenu>
+    </Toolbar>
+  );
+}

@@ -1,0 +1,123 @@
+import { $createCodeNode, $isCodeNode } from '@lexical/code';
+import { $isListItemNode, $isListNode, $insertList, $removeList, type ListType } from '@lexical/list';
+import { $createHeadingNode, $createQuoteNode, $isHeadingNode, $isQuoteNode, type HeadingTagType } from '@lexical/rich-text';
+import { $setBlocksType } from '@lexical/selection';
+import { $findMatchingParent } from '@lexical/utils';
+import {
+  $createParagraphNode,
+  $getSelection,
+  $isParagraphNode,
+  $isRangeSelection,
+  $isRootOrShadowRoot,
+  type LexicalNode,
+  type ParagraphNode,
+} from 'lexical';
+import { $setParagraphHighlight, type BlockHighlight } from '../nodes/HighlightParagraphNode';
+import { $isTaskItem, $toggleBulletList, $toggleTaskList } from './taskItems';
+
+export type BlockType = 'paragraph' | HeadingTagType | 'quote' | 'code' | 'bullet' | 'number' | 'task';
+
+function $topBlock(node: LexicalNode): LexicalNode | null {
+  return $findMatchingParent(node, (candidate) => {
+    const parent = candidate.getParent();
+    return parent !== null && $isRootOrShadowRoot(parent);
+  });
+}
+
+/** The kind of block the selection starts in, for the toolbar's pressed states. */
+export function $selectedBlockType(): BlockType | null {
+  const selection = $getSelection();
+  if (!$isRangeSelection(selection)) {
+    return null;
+  }
+  const anchor = selection.anchor.getNode();
+  const item = $findMatchingParent(anchor, $isListItemNode);
+  if (item !== null) {
+    if ($isTaskItem(item)) {
+      return 'task';
+    }
+    const list = item.getParent();
+    return $isListNode(list) && list.getListType() === 'number' ? 'number' : 'bullet';
+  }
+  const block = $topBlock(anchor);
+  if ($isHeadingNode(block)) {
+    return block.getTag();
+  }
+  if ($isQuoteNode(block)) {
+    return 'quote';
+  }
+  if ($isCodeNode(block)) {
+    return 'code';
+  }
+  return 'paragraph';
+}
+
+/**
+ * Turns the selected blocks into the given kind; choosing the kind they
+ * already have turns them back into paragraphs (lists: back out of the list).
+ */
+export function $setSelectedBlockType(type: BlockType): void {
+  const selection = $getSelection();
+  if (!$isRangeSelection(selection)) {
+    return;
+  }
+  const current = $selectedBlockType();
+  switch (type) {
+    case 'bullet':
+      $toggleBulletList();
+      return;
+    case 'task':
+      $toggleTaskList();
+      return;
+    case 'number':
+      if (current === 'number') {
+        $removeList();
+      } else {
+        $insertList('number' satisfies ListType);
+      }
+      return;
+  }
+  if (current === 'bullet' || current === 'number' || current === 'task') {
+    $removeList();
+  }
+  const target = current === type ? 'paragraph' : type;
+  if (target === 'paragraph' && current === 'paragraph') {
+    // Already plain text; a coloured paragraph keeps its colour.
+    return;
+  }
+  $setBlocksType($getSelection(), () => {
+    switch (target) {
+      case 'paragraph':
+        return $createParagraphNode();
+      case 'quote':
+        return $createQuoteNode();
+      case 'code':
+        return $createCodeNode();
+      default:
+        return $createHeadingNode(target);
+    }
+  });
+}
+
+/** The paragraphs the selection touches, each once. */
+function $selectedParagraphs(): ParagraphNode[] {
+  const selection = $getSelection();
+  if (!$isRangeSelection(selection)) {
+    return [];
+  }
+  const paragraphs = new Map<string, ParagraphNode>();
+  for (const node of [selection.anchor.getNode(), ...selection.getNodes(), selection.focus.getNode()]) {
+    const paragraph = $findMatchingParent(node, $isParagraphNode);
+    if (paragraph !== null) {
+      paragraphs.set(paragraph.getKey(), paragraph);
+    }
+  }
+  return [...paragraphs.values()];
+}
+
+/** Colours the selected paragraphs, or with null makes them plain paragraphs again. */
+export function $highlightSelectedParagraphs(highlight: BlockHighlight | null): void {
+  for (const paragraph of $selectedParagraphs()) {
+    $setParagraphHighlight(paragraph, highlight);
+  }
+}

@@ -1,0 +1,79 @@
+import { describe, expect, it } from 'vitest';
+import { headlessNoteEditor, savedAfterEdit } from '../test/editorTestUtils';
+import { textDirection } from './direction';
+
+describe('textDirection', () => {
+  it.each([
+    ['abc', 'ltr'],
+    ['שלום', 'rtl'],
+    ['مرحبا', 'rtl'],
+    ['日本語', 'ltr'],
+    ['Ωμέγα', 'ltr'],
+    ['123 שלום abc', 'rtl'],
+    ['(42) - abc', 'ltr'],
+    ['\u0301\u05d0', 'rtl'], // a combining mark is passed over
+    ['\u05b0abc', 'ltr'], // so is a Hebrew point
+    ['١٢٣ abc', 'ltr'], // Arabic-Indic digits are digits
+    ['\u200fabc', 'rtl'], // the right-to-left mark is strong
+    ['123 !?', null],
+    ['', null],
+  ])('%j is %s', (text, expected) => {
+    expect(textDirection(text)).toBe(expected);
+  });
+});
+
+const doc = (...children: object[]) =>
+  JSON.stringify({ root: { children, direction: null, format: '', indent: 0, type: 'root', version: 1 } });
+const text = (value: string) => ({ detail: 0, format: 0, mode: 'normal', style: '', text: value, type: 'text', version: 1 });
+const element = (type: string, children: object[], fields: object = {}) => ({
+  children,
+  direction: 'ltr',
+  format: '',
+  indent: 0,
+  type,
+  version: 1,
+  ...fields,
+});
+const list = (...items: object[]) => element('list', items, { listType: 'bullet', start: 1, tag: 'ul' });
+const item = (...children: object[]) => element('listitem', children, { value: 1 });
+
+// "type:direction" of every element, in document order.
+function directions(saved: string): string[] {
+  const found: string[] = [];
+  const walk = (node: { type: string; direction?: unknown; children?: unknown[] }) => {
+    if (node.children) {
+      found.push(`${node.type}:${String(node.direction)}`);
+      node.children.forEach((child) => walk(child as typeof node));
+    }
+  };
+  walk(JSON.parse(saved).root);
+  return found;
+}
+
+describe('stored directions', () => {
+  it('takes each block direction from its own text and gives containers none', () => {
+    const editor = headlessNoteEditor(
+      doc(
+        element('paragraph', [text('123 שלום')], { direction: null }),
+        element('heading', [element('link', [text('abc')], { url: 'https://a.example' })], { tag: 'h2', direction: 'rtl' }),
+        element('quote', [text('- 42')]),
+        element('code', [text('abc')]),
+        list(item(text('مرحبا')), item(list(item(text('x')))), item(text('y'))),
+      ),
+    );
+    expect(directions(savedAfterEdit(editor))).toEqual([
+      'root:null',
+      'paragraph:rtl',
+      'heading:ltr',
+      'link:ltr', // inline elements keep what they had
+      'quote:null',
+      'code:null',
+      'list:null',
+      'listitem:rtl',
+      'listitem:rtl', // wraps a nested list: follows the item before it
+      'list:null',
+      'listitem:ltr',
+      'listitem:ltr',
+    ]);
+  });
+});

@@ -1,0 +1,43 @@
+import { TRANSFORMERS } from '@lexical/markdown';
+import { LexicalComposer } from '@lexical/react/LexicalComposer';
+import { ContentEditable } from '@lexical/react/LexicalContentEditable';
+import { LexicalErrorBoundary } from '@lexical/react/LexicalErrorBoundary';
+import { HistoryPlugin } from '@lexical/react/LexicalHistoryPlugin';
+import { HorizontalRulePlugin } from '@lexical/react/LexicalHorizontalRulePlugin';
+import { LinkPlugin } from '@lexical/react/LexicalLinkPlugin';
+import { ListPlugin } from '@lexical/react/LexicalListPlugin';
+import { MarkdownShortcutPlugin } from '@lexical/react/LexicalMarkdownShortcutPlugin';
+import { RichTextPlugin } from '@lexical/react/LexicalRichTextPlugin';
+import type { ReactNode } from 'react';
+import { richTextConfig, type RichTextDocumentProps } from './richTextConfig';
+import './richText.css';
+
+export interface RichTextEditorProps extends RichTextDocumentProps {
+  /** Accessible name of the editable area. */
+  label: string;
+  /** Shown above the text; rendered inside the editor so it can reach it. */
+  toolbar?: ReactNode;
+  /** Further plugins. */
+  children?: ReactNode;
+}
+
+/** The kit's rich-text editor: rich text, history, lists, links, rules and Markdown shortcuts. */
+export function RichTextEditor({ label, toolbar, children, ...document }: RichTextEditorProps) {
+  return (
+    <LexicalComposer initialConfig={richTextConfig(document, true)}>
+      <div className="quillmere-rt quillmere-rt-editor">
+        {toolbar}
+        <RichTextPlugin
+          contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
+          ErrorBoundary={LexicalErrorBoundary}
+        />
+        <HistoryPlugin />
+        <ListPlugin />
+        <LinkPlugin />
+        <HorizontalRulePlugin />
+        <MarkdownShortcutPlugin transformers={TRANSFORMERS} />
+        {children}
+      </div>
+    </LexicalComposer>
+  );
+}

@@ -1,0 +1,109 @@
+import { ArchiveRestore, ArrowLeft, Pencil, Pin, PinOff, Trash2 } from 'lucide-react';
+import type { Note } from '../bridge/bindingModels';
+import { useI18n } from '../context/LocaleProvider';
+import { useSaveStatus } from '../context/SaveStatusProvider';
+import { Banner } from '../kit/Banner';
+import { Button, IconButton } from '../kit/Button';
+import { formatNoteDate } from './noteDate';
+import { NoteEditView } from './NoteEditView';
+import { NoteReadView } from './NoteReadView';
+import type { OpenNoteState } from './useOpenNote';
+
+function NoteHeader({ note }: { note: Note }) {
+  const { t, bcp47 } = useI18n();
+  const title = note.title.trim();
+  return (
+    <header className="quillmere-note-header">
+      <h1 className={title ? 'quillmere-note-title' : 'quillmere-note-title quillmere-untitled'}>
+        {title || t('note.untitled')}
+      </h1>
+      <p className="quillmere-note-meta">
+        <time dateTime={note.noteDate}>{formatNoteDate(note.noteDate, bcp47)}</time>
+        {note.participants.length > 0 && (
+          <span className="quillmere-note-participants" aria-label={t('note.participants')}>
+            {note.participants.map((name) => (
+              <span key={name} className="quillmere-chip">
+                {name}
+              </span>
+            ))}
+          </span>
+        )}
+      </p>
+    </header>
+  );
+}
+
+/** The open note: its read or edit view, the actions on it and the save banner. */
+export function NoteColumn({ state }: { state: OpenNoteState }) {
+  const { t } = useI18n();
+  const { saveError, dismissSaveError } = useSaveStatus();
+  const { open } = state;
+
+  const banner = saveError !== null && (
+    <Banner dismissLabel={t('banner.dismiss')} onDismiss={dismissSaveError}>
+      {saveError}
+    </Banner>
+  );
+
+  if (open === null) {
+    return (
+      <section className="quillmere-note-column">
+        {banner}
+        <p className="quillmere-note-idle">{t('note.idle')}</p>
+      </section>
+    );
+  }
+
+  const { note, trashed, mode } = open;
+  return (
+    <section className="quillmere-note-column">
+      <div className="quillmere-note-toolbar">
+        {mode === 'edit' ? (
+          <Button variant="ghost" onClick={state.backToReading}>
+            <ArrowLeft size={16} aria-hidden />
+            {t('note.back')}
+          </Button>
+        ) : (
+          !trashed && (
+            <Button onClick={state.startEditing}>
+              <Pencil size={15} aria-hidden />
+              {t('note.edit')}
+            </Button>
+          )
+        )}
+        <span className="quillmere-spacer" />
+        {trashed ? (
+          <Button onClick={state.restore}>
+            <ArchiveRestore size={15} aria-hidden />
+            {t('note.restore')}
+          </Button>
+        ) : (
+          <>
+            <IconButton
+              label={note.isPinned ? t('note.unpin') : t('note.pin')}
+              aria-pressed={note.isPinned}
+              icon={note.isPinned ? <PinOff size={16} aria-hidden /> : <Pin size={16} aria-hidden />}
+              onClick={state.togglePinned}
+            />
+            <IconButton
+              label={t('note.moveToTrash')}
+              icon={<Trash2 size={16} aria-hidden />}
+              onClick={state.moveToTrash}
+            />
+          </>
+        )}
+      </div>
+      {banner}
+      <div className="quillmere-note-scroll">
+        {mode === 'edit' ? (
+          <NoteEditView key={note.id} note={note} />
+        ) : (
+          <article className="quillmere-note-read">
+            <NoteHeader note={note} />
+            <NoteReadView noteId={note.id} body={note.body} />
+          </article>
+        )}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,89 @@
+import { useEffect, useState } from 'react';
+import { ListParticipantNames } from '../bridge/appBridge';
+import type { Note } from '../bridge/bindingModels';
+import { useI18n } from '../context/LocaleProvider';
+import { NoteEditor } from '../editor/NoteEditor';
+import { MultiSelector } from '../kit/MultiSelector';
+import { TextField } from '../kit/TextField';
+import { useNoteBodySave, useNoteDateSave, useNoteParticipantsSave, useNoteTitleSave } from '../saves/noteSavers';
+import { localInputFromNoteDate, noteDateFromLocalInput } from './noteDate';
+
+export interface NoteEditViewProps {
+  /** The note as read when the view opened; the fields are the view's own from then on. */
+  note: Note;
+}
+
+/** Title, date, participants and body of one note, each saved on its own. Keyed by the note id. */
+export function NoteEditView({ note }: NoteEditViewProps) {
+  const { t } = useI18n();
+  const [title, setTitle] = useState(note.title);
+  const [date, setDate] = useState(() => localInputFromNoteDate(note.noteDate));
+  const [participants, setParticipants] = useState(note.participants);
+  const [knownNames, setKnownNames] = useState<string[]>([]);
+  const titleSave = useNoteTitleSave(note.id);
+  const dateSave = useNoteDateSave(note.id);
+  const participantsSave = useNoteParticipantsSave(note.id);
+  const bodySave = useNoteBodySave(note.id);
+
+  useEffect(() => {
+    let active = true;
+    ListParticipantNames()
+      .then((names) => {
+        if (active) {
+          setKnownNames(names ?? []);
+        }
+      })
+      .catch((error: unknown) => console.error('list participant names failed', error));
+    return () => {
+      active = false;
+    };
+  }, []);
+
+  return (
+    <div className="quillmere-note-edit">
+      <TextField
+        className="quillmere-title-field"
+        label={t('note.title')}
+        hideLabel
+        placeholder={t('note.title')}
+        value={title}
+        // A new note starts with its title.
+        autoFocus={note.title === ''}
+        onValueChange={(value) => {
+          setTitle(value);
+          titleSave.schedule(value);
+        }}
+      />
+      <div className="quillmere-note-fields">
+        <TextField
+          className="quillmere-date-field"
+          type="datetime-local"
+          label={t('note.date')}
+          value={date}
+          onValueChange={(value) => {
+            setDate(value);
+            // Half-typed or cleared dates stay in the field unsaved.
+            const noteDate = noteDateFromLocalInput(value);
+            if (noteDate !== null) {
+              dateSave.schedule(noteDate);
+            }
+          }}
+        />
+        <MultiSelector
+          label={t('note.participants')}
+          values={participants}
+          suggestions={knownNames}
+          placeholder={t('note.addParticipant')}
+          removeLabel={(name) => t('note.removeParticipant', { name })}
+          onValuesChange={(names) => {
+            setParticipants(names);
+            participantsSave.schedule(names);
+          }}
+        />
+      </div>
+      <div className="quillmere-note-body">
+        <NoteEditor key={note.id} noteId={note.id} body={note.body} onChange={bodySave.schedule} />
+      </div>
+    </div>
+  );
+}

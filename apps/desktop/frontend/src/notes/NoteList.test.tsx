@@ -1,0 +1,67 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ListItem } from '../bridge/bindingModels';
+import { LocaleProvider } from '../context/LocaleProvider';
+import { installFakeShell } from '../test/fakeShell';
+import { NoteList, ROW_HEIGHT } from './NoteList';
+
+const VIEWPORT = 600;
+
+function notes(count: number): ListItem[] {
+  return Array.from({ length: count }, (_, i) =>
+    ListItem.createFrom({ id: `n${i}`, title: `Note ${i}`, preview: `preview ${i}`, noteDate: '2024-05-01T09:00:00Z' }),
+  );
+}
+
+describe('NoteList', () => {
+  beforeEach(() => {
+    installFakeShell({ GetLanguage: vi.fn(() => Promise.resolve('en')) });
+    // jsdom lays nothing out; give the scrolling list a height.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains('quillmere-list') ? VIEWPORT : 0;
+    });
+  });
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  it('does put only the rows near the visible part of 100,000 notes in the page', async () => {
+    const onOpen = vi.fn();
+    const items = notes(100_000);
+    render(
+      <LocaleProvider>
+        <NoteList items={items} selectedId="n1" onOpen={onOpen} emptyText="No notes yet" />
+      </LocaleProvider>,
+    );
+    await act(async () => {});
+
+    const rows = screen.getAllByRole('listitem');
+    expect(rows.length).toBeGreaterThanOrEqual(Math.ceil(VIEWPORT / ROW_HEIGHT));
+    expect(rows.length).toBeLessThan(20);
+    expect(screen.getByText('Note 1').closest('button')!.getAttribute('aria-current')).toBe('true');
+
+    const list = document.querySelector('.quillmere-list')!;
+    await act(async () => {
+      list.scrollTop = 50_000 * ROW_HEIGHT;
+      fireEvent.scroll(list);
+    });
+    expect(screen.queryByText('Note 0')).toBeNull();
+    expect(screen.getAllByRole('listitem').length).toBeLessThan(20);
+
+    fireEvent.click(screen.getByText('Note 50003'));
+    expect(onOpen).toHaveBeenCalledWith(items[50_003]);
+  });
+
+  it('does show the empty text without rows', async () => {
+    render(
+      <LocaleProvider>
+        <NoteList items={[]} selectedId={null} onOpen={vi.fn()} emptyText="No notes yet" />
+      </LocaleProvider>,
+    );
+    await act(async () => {});
+
+    expect(screen.getByText('No notes yet')).toBeTruthy();
+    expect(screen.queryAllByRole('listitem')).toHaveLength(0);
+  });
+});
