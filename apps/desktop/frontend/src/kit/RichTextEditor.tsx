@@ -27,10 +27,13 @@ export function RichTextEditor({ label, toolbar, children, ...document }: RichTe
     <LexicalComposer initialConfig={richTextConfig(document, true)}>
       <div className="quillmere-rt quillmere-rt-editor">
         {toolbar}
-        <RichTextPlugin
-          contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
-          ErrorBoundary={LexicalErrorBoundary}
-        />
+        {/* A block box: a contenteditable inside a flex container takes stray clicks as focus. */}
+        <div className="quillmere-rt-body">
+          <RichTextPlugin
+            contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
+            ErrorBoundary={LexicalErrorBoundary}
+          />
+        </div>
         <HistoryPlugin />
         <ListPlugin />
         <LinkPlugin />

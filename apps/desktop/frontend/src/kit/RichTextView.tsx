@@ -18,10 +18,13 @@ export function RichTextView({ label, children, ...document }: RichTextViewProps
   return (
     <LexicalComposer initialConfig={richTextConfig(document, false)}>
       <div className="quillmere-rt quillmere-rt-view">
-        <RichTextPlugin
-          contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
-          ErrorBoundary={LexicalErrorBoundary}
-        />
+        {/* A block box: a contenteditable inside a flex container takes stray clicks as focus. */}
+        <div className="quillmere-rt-body">
+          <RichTextPlugin
+            contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
+            ErrorBoundary={LexicalErrorBoundary}
+          />
+        </div>
         {children}
       </div>
     </LexicalComposer>
