@@ -10,9 +10,9 @@ import {
   $isRangeSelection,
   $isRootOrShadowRoot,
   type LexicalNode,
-  type ParagraphNode,
 } from 'lexical';
 import { $setParagraphHighlight, type BlockHighlight } from '../nodes/HighlightParagraphNode';
+import { $selectedOf } from './selectedBlocks';
 import { $isTaskItem, $toggleBulletList, $toggleTaskList } from './taskItems';
 
 export type BlockType = 'paragraph' | HeadingTagType | 'quote' | 'code' | 'bullet' | 'number' | 'task';
@@ -99,25 +99,9 @@ export function $setSelectedBlockType(type: BlockType): void {
   });
 }
 
-/** The paragraphs the selection touches, each once. */
-function $selectedParagraphs(): ParagraphNode[] {
-  const selection = $getSelection();
-  if (!$isRangeSelection(selection)) {
-    return [];
-  }
-  const paragraphs = new Map<string, ParagraphNode>();
-  for (const node of [selection.anchor.getNode(), ...selection.getNodes(), selection.focus.getNode()]) {
-    const paragraph = $findMatchingParent(node, $isParagraphNode);
-    if (paragraph !== null) {
-      paragraphs.set(paragraph.getKey(), paragraph);
-    }
-  }
-  return [...paragraphs.values()];
-}
-
 /** Colours the selected paragraphs, or with null makes them plain paragraphs again. */
 export function $highlightSelectedParagraphs(highlight: BlockHighlight | null): void {
-  for (const paragraph of $selectedParagraphs()) {
+  for (const paragraph of $selectedOf($isParagraphNode)) {
     $setParagraphHighlight(paragraph, highlight);
   }
 }
