@@ -1,5 +1,5 @@
 import { $createCodeNode, $isCodeNode } from '@lexical/code';
-import { $isListItemNode, $isListNode, $insertList, $removeList, type ListType } from '@lexical/list';
+import { $isListItemNode, $isListNode, $removeList } from '@lexical/list';
 import { $createHeadingNode, $createQuoteNode, $isHeadingNode, $isQuoteNode, type HeadingTagType } from '@lexical/rich-text';
 import { $setBlocksType } from '@lexical/selection';
 import { $findMatchingParent } from '@lexical/utils';
@@ -13,7 +13,7 @@ import {
 } from 'lexical';
 import { $setParagraphHighlight, type BlockHighlight } from '../nodes/HighlightParagraphNode';
 import { $selectedOf } from './selectedBlocks';
-import { $isTaskItem, $toggleBulletList, $toggleTaskList } from './taskItems';
+import { $isTaskItem, $toggleBulletList, $toggleNumberedList, $toggleTaskList } from './taskItems';
 
 export type BlockType = 'paragraph' | HeadingTagType | 'quote' | 'code' | 'bullet' | 'number' | 'task';
 
@@ -70,11 +70,7 @@ export function $setSelectedBlockType(type: BlockType): void {
       $toggleTaskList();
       return;
     case 'number':
-      if (current === 'number') {
-        $removeList();
-      } else {
-        $insertList('number' satisfies ListType);
-      }
+      $toggleNumberedList();
       return;
   }
   if (current === 'bullet' || current === 'number' || current === 'task') {

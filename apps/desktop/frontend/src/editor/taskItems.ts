@@ -23,6 +23,7 @@ import {
   type LexicalNode,
 } from 'lexical';
 import { taskCheckedState, taskState } from '../nodes/taskState';
+import { isNestedListWrapper } from './listItems';
 import { $selectedOf } from './selectedBlocks';
 
 function $bulletParent(item: ListItemNode): ListNode | null {
@@ -44,9 +45,14 @@ export function $setTaskItem(item: ListItemNode, isTask: boolean, checked = fals
   $setState(item, taskCheckedState, isTask && checked);
 }
 
+// The items a list command applies to: wrappers of nested lists hold no text of their own.
+function $selectedItems(): ListItemNode[] {
+  return $selectedOf($isListItemNode).filter((item) => !isNestedListWrapper(item));
+}
+
 /** The toolbar's task list: turns the selected blocks into task items, or task items back into paragraphs. */
 export function $toggleTaskList(): void {
-  const items = $selectedOf($isListItemNode);
+  const items = $selectedItems();
   if (items.length > 0 && items.every((item) => $isTaskItem(item))) {
     $removeList();
     return;
@@ -54,16 +60,27 @@ export function $toggleTaskList(): void {
   if (items.length === 0 || items.some((item) => $bulletParent(item) === null)) {
     $insertList('bullet');
   }
-  for (const item of $selectedOf($isListItemNode)) {
+  for (const item of $selectedItems()) {
     if (!$isTaskItem(item)) {
       $setTaskItem(item, true);
     }
   }
 }
 
+/** The toolbar's numbered list: the usual toggle; numbered items are never tasks. */
+export function $toggleNumberedList(): void {
+  const items = $selectedItems();
+  if (items.length > 0 && items.every((item) => item.getParent<ListNode>()?.getListType() === 'number')) {
+    $removeList();
+    return;
+  }
+  $insertList('number');
+  $selectedItems().forEach((item) => $setTaskItem(item, false));
+}
+
 /** The toolbar's bullet list: task items become plain items; otherwise the usual toggle. */
 export function $toggleBulletList(): void {
-  const items = $selectedOf($isListItemNode);
+  const items = $selectedItems();
   const tasks = items.filter((item) => $isTaskItem(item));
   if (tasks.length > 0) {
     tasks.forEach((item) => $setTaskItem(item, false));
