@@ -1,5 +1,5 @@
 import { act, fireEvent, screen } from '@testing-library/react';
-import { $getRoot, INSERT_PARAGRAPH_COMMAND } from 'lexical';
+import { $getRoot, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND } from 'lexical';
 import { Component, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -163,6 +163,40 @@ describe('NoteEditor', () => {
     await chooseFromMenu('Paragraph colour', 'highlight-none');
 
     expect(lastSaved(onChange)).toBe(EXAMPLE.replace(PARAGRAPH, PARAGRAPH.replace('"quillmere-paragraph","version":1,"quillmereBlockHighlight":{"backgroundColor":"#FEF3C7","color":"#78350F"}', '"paragraph","version":1')));
+  });
+
+  const choose = (file: File) => {
+    fireEvent.change(screen.getByTestId('picture-input'), { target: { files: [file] } });
+  };
+  const paste = (itemType: string) => (file: File) => {
+    const clipboardData = { getData: () => '', items: [{ kind: 'file', type: itemType, getAsFile: () => file }] };
+    const event = Object.assign(new Event('paste', { cancelable: true }), { clipboardData });
+    pageEditor().dispatchCommand(PASTE_COMMAND, event as unknown as ClipboardEvent);
+  };
+
+  it.each([
+    { source: 'a chosen file without a type', put: choose, type: '', stored: 'application/octet-stream' },
+    { source: 'a pasted picture', put: paste('image/webp'), type: 'image/png', stored: 'image/png' },
+    { source: 'a pasted picture without a type', put: paste('image/webp'), type: '', stored: 'image/webp' },
+  ])('stores $source as "$stored" and inserts it', async ({ put, type, stored }) => {
+    const SaveNoteImage = vi.fn(async () => 'asset-1');
+    installEditorShell({
+      SaveNoteImage,
+      GetNoteImageDataURL: vi.fn(() => new Promise(() => {})),
+      ListBlockHighlightColors: vi.fn(async () => []),
+    });
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await act(async () => put(new File([new Uint8Array([71, 73, 70])], 'shot', { type })));
+    await settle();
+
+    expect(SaveNoteImage).toHaveBeenCalledWith('note-1', 'R0lG', stored);
+    expect(JSON.parse(lastSaved(onChange)).root.children[1]).toEqual({
+      type: 'quillmere-image',
+      version: 1,
+      assetId: 'asset-1',
+      altText: '',
+    });
   });
 
   describe('with a body it cannot read', () => {

@@ -11,7 +11,6 @@ import {
   FORMAT_TEXT_COMMAND,
   type LexicalEditor,
   type RangeSelection,
-  type TextFormatType,
 } from 'lexical';
 import {
   Ban,
@@ -220,7 +219,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
         ))}
       </DropdownMenu>
       <ToolbarSeparator />
-      {TEXT_FORMATS.map((format: TextFormatType & keyof typeof FORMAT_BUTTONS) => (
+      {TEXT_FORMATS.map((format) => (
         <IconButton
           key={format}
           label={t(FORMAT_BUTTONS[format].label)}

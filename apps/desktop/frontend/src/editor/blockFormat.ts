@@ -1,5 +1,5 @@
 import { $createCodeNode, $isCodeNode } from '@lexical/code';
-import { $isListItemNode, $isListNode, $insertList, $removeList, type ListType } from '@lexical/list';
+import { $isListItemNode, $isListNode, $removeList } from '@lexical/list';
 import { $createHeadingNode, $createQuoteNode, $isHeadingNode, $isQuoteNode, type HeadingTagType } from '@lexical/rich-text';
 import { $setBlocksType } from '@lexical/selection';
 import { $findMatchingParent } from '@lexical/utils';
@@ -10,10 +10,10 @@ import {
   $isRangeSelection,
   $isRootOrShadowRoot,
   type LexicalNode,
-  type ParagraphNode,
 } from 'lexical';
 import { $setParagraphHighlight, type BlockHighlight } from '../nodes/HighlightParagraphNode';
-import { $isTaskItem, $toggleBulletList, $toggleTaskList } from './taskItems';
+import { $selectedOf } from './selectedBlocks';
+import { $isTaskItem, $toggleBulletList, $toggleNumberedList, $toggleTaskList } from './taskItems';
 
 export type BlockType = 'paragraph' | HeadingTagType | 'quote' | 'code' | 'bullet' | 'number' | 'task';
 
@@ -70,11 +70,7 @@ export function $setSelectedBlockType(type: BlockType): void {
       $toggleTaskList();
       return;
     case 'number':
-      if (current === 'number') {
-        $removeList();
-      } else {
-        $insertList('number' satisfies ListType);
-      }
+      $toggleNumberedList();
       return;
   }
   if (current === 'bullet' || current === 'number' || current === 'task') {
@@ -99,25 +95,9 @@ export function $setSelectedBlockType(type: BlockType): void {
   });
 }
 
-/** The paragraphs the selection touches, each once. */
-function $selectedParagraphs(): ParagraphNode[] {
-  const selection = $getSelection();
-  if (!$isRangeSelection(selection)) {
-    return [];
-  }
-  const paragraphs = new Map<string, ParagraphNode>();
-  for (const node of [selection.anchor.getNode(), ...selection.getNodes(), selection.focus.getNode()]) {
-    const paragraph = $findMatchingParent(node, $isParagraphNode);
-    if (paragraph !== null) {
-      paragraphs.set(paragraph.getKey(), paragraph);
-    }
-  }
-  return [...paragraphs.values()];
-}
-
 /** Colours the selected paragraphs, or with null makes them plain paragraphs again. */
 export function $highlightSelectedParagraphs(highlight: BlockHighlight | null): void {
-  for (const paragraph of $selectedParagraphs()) {
+  for (const paragraph of $selectedOf($isParagraphNode)) {
     $setParagraphHighlight(paragraph, highlight);
   }
 }

@@ -1,8 +1,9 @@
 import { CodeNode } from '@lexical/code';
-import { $isListItemNode, $isListNode, ListNode, type ListItemNode } from '@lexical/list';
+import { $isListItemNode, ListNode } from '@lexical/list';
 import { HeadingNode, QuoteNode } from '@lexical/rich-text';
 import { TableCellNode, TableNode, TableRowNode } from '@lexical/table';
 import { $isElementNode, $isTextNode, ParagraphNode, RootNode, type ElementNode, type LexicalEditor } from 'lexical';
+import { isNestedListWrapper } from './listItems';
 
 export type TextDirection = 'ltr' | 'rtl' | null;
 
@@ -52,10 +53,6 @@ function $inlineDirection(element: ElementNode): TextDirection | undefined {
     }
   }
   return undefined;
-}
-
-function isNestedListWrapper(item: ListItemNode): boolean {
-  return item.getChildrenSize() === 1 && $isListNode(item.getFirstChild());
 }
 
 function $setDirection(element: ElementNode, direction: TextDirection): void {

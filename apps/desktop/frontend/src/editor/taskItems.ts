@@ -6,7 +6,7 @@ import {
   ListItemNode,
   type ListNode,
 } from '@lexical/list';
-import { $findMatchingParent, mergeRegister } from '@lexical/utils';
+import { mergeRegister } from '@lexical/utils';
 import {
   $getNearestNodeFromDOMNode,
   $getNodeByKey,
@@ -23,6 +23,8 @@ import {
   type LexicalNode,
 } from 'lexical';
 import { taskCheckedState, taskState } from '../nodes/taskState';
+import { isNestedListWrapper } from './listItems';
+import { $selectedOf } from './selectedBlocks';
 
 function $bulletParent(item: ListItemNode): ListNode | null {
   const list = item.getParent();
@@ -43,24 +45,14 @@ export function $setTaskItem(item: ListItemNode, isTask: boolean, checked = fals
   $setState(item, taskCheckedState, isTask && checked);
 }
 
-function $selectedListItems(): ListItemNode[] {
-  const selection = $getSelection();
-  if (!$isRangeSelection(selection)) {
-    return [];
-  }
-  const items = new Map<string, ListItemNode>();
-  for (const node of [selection.anchor.getNode(), ...selection.getNodes(), selection.focus.getNode()]) {
-    const item = $findMatchingParent(node, $isListItemNode);
-    if (item !== null) {
-      items.set(item.getKey(), item);
-    }
-  }
-  return [...items.values()];
+// The items a list command applies to: wrappers of nested lists hold no text of their own.
+function $selectedItems(): ListItemNode[] {
+  return $selectedOf($isListItemNode).filter((item) => !isNestedListWrapper(item));
 }
 
 /** The toolbar's task list: turns the selected blocks into task items, or task items back into paragraphs. */
 export function $toggleTaskList(): void {
-  const items = $selectedListItems();
+  const items = $selectedItems();
   if (items.length > 0 && items.every((item) => $isTaskItem(item))) {
     $removeList();
     return;
@@ -68,16 +60,27 @@ export function $toggleTaskList(): void {
   if (items.length === 0 || items.some((item) => $bulletParent(item) === null)) {
     $insertList('bullet');
   }
-  for (const item of $selectedListItems()) {
+  for (const item of $selectedItems()) {
     if (!$isTaskItem(item)) {
       $setTaskItem(item, true);
     }
   }
 }
 
+/** The toolbar's numbered list: the usual toggle; numbered items are never tasks. */
+export function $toggleNumberedList(): void {
+  const items = $selectedItems();
+  if (items.length > 0 && items.every((item) => item.getParent<ListNode>()?.getListType() === 'number')) {
+    $removeList();
+    return;
+  }
+  $insertList('number');
+  $selectedItems().forEach((item) => $setTaskItem(item, false));
+}
+
 /** The toolbar's bullet list: task items become plain items; otherwise the usual toggle. */
 export function $toggleBulletList(): void {
-  const items = $selectedListItems();
+  const items = $selectedItems();
   const tasks = items.filter((item) => $isTaskItem(item));
   if (tasks.length > 0) {
     tasks.forEach((item) => $setTaskItem(item, false));

@@ -1,15 +1,12 @@
 import { TRANSFORMERS } from '@lexical/markdown';
 import { LexicalComposer } from '@lexical/react/LexicalComposer';
-import { ContentEditable } from '@lexical/react/LexicalContentEditable';
-import { LexicalErrorBoundary } from '@lexical/react/LexicalErrorBoundary';
 import { HistoryPlugin } from '@lexical/react/LexicalHistoryPlugin';
 import { HorizontalRulePlugin } from '@lexical/react/LexicalHorizontalRulePlugin';
 import { LinkPlugin } from '@lexical/react/LexicalLinkPlugin';
 import { ListPlugin } from '@lexical/react/LexicalListPlugin';
 import { MarkdownShortcutPlugin } from '@lexical/react/LexicalMarkdownShortcutPlugin';
-import { RichTextPlugin } from '@lexical/react/LexicalRichTextPlugin';
 import type { ReactNode } from 'react';
-import { richTextConfig, type RichTextDocumentProps } from './richTextConfig';
+import { RichTextBody, richTextConfig, type RichTextDocumentProps } from './richTextConfig';
 import './richText.css';
 
 export interface RichTextEditorProps extends RichTextDocumentProps {
@@ -27,10 +24,7 @@ export function RichTextEditor({ label, toolbar, children, ...document }: RichTe
     <LexicalComposer initialConfig={richTextConfig(document, true)}>
       <div className="quillmere-rt quillmere-rt-editor">
         {toolbar}
-        <RichTextPlugin
-          contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
-          ErrorBoundary={LexicalErrorBoundary}
-        />
+        <RichTextBody label={label} />
         <HistoryPlugin />
         <ListPlugin />
         <LinkPlugin />

@@ -1,9 +1,6 @@
 import { LexicalComposer } from '@lexical/react/LexicalComposer';
-import { ContentEditable } from '@lexical/react/LexicalContentEditable';
-import { LexicalErrorBoundary } from '@lexical/react/LexicalErrorBoundary';
-import { RichTextPlugin } from '@lexical/react/LexicalRichTextPlugin';
 import type { ReactNode } from 'react';
-import { richTextConfig, type RichTextDocumentProps } from './richTextConfig';
+import { RichTextBody, richTextConfig, type RichTextDocumentProps } from './richTextConfig';
 import './richText.css';
 
 export interface RichTextViewProps extends RichTextDocumentProps {
@@ -18,10 +15,7 @@ export function RichTextView({ label, children, ...document }: RichTextViewProps
   return (
     <LexicalComposer initialConfig={richTextConfig(document, false)}>
       <div className="quillmere-rt quillmere-rt-view">
-        <RichTextPlugin
-          contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
-          ErrorBoundary={LexicalErrorBoundary}
-        />
+        <RichTextBody label={label} />
         {children}
       </div>
     </LexicalComposer>

@@ -1,4 +1,7 @@
 import type { InitialConfigType } from '@lexical/react/LexicalComposer';
+import { ContentEditable } from '@lexical/react/LexicalContentEditable';
+import { LexicalErrorBoundary } from '@lexical/react/LexicalErrorBoundary';
+import { RichTextPlugin } from '@lexical/react/LexicalRichTextPlugin';
 import type { EditorThemeClasses, Klass, LexicalEditor, LexicalNode } from 'lexical';
 import { richTextNodes } from './richTextNodes';
 
@@ -65,4 +68,17 @@ export function richTextConfig(
       throw error;
     },
   };
+}
+
+/** The text itself, with the pictures and other blocks its nodes draw. */
+export function RichTextBody({ label }: { label?: string }) {
+  // A block box: a contenteditable inside a flex container takes stray clicks as focus.
+  return (
+    <div className="quillmere-rt-body">
+      <RichTextPlugin
+        contentEditable={<ContentEditable className="quillmere-rt-content" aria-label={label} />}
+        ErrorBoundary={LexicalErrorBoundary}
+      />
+    </div>
+  );
 }
