@@ -6,7 +6,12 @@ import { installFakeShell } from './test/fakeShell';
 
 // The editor and the read view have their own tests; here they only show what they get.
 vi.mock('./editor/NoteEditor', () => ({
-  NoteEditor: ({ body }: { body: string }) => <div data-testid="editor">{body}</div>,
+  NoteEditor: ({ body }: { body: string }) => {
+    if (body === 'unreadable') {
+      throw new Error('unknown node type');
+    }
+    return <div data-testid="editor">{body}</div>;
+  },
 }));
 vi.mock('./notes/NoteReadView', () => ({
   NoteReadView: ({ body }: { body: string }) => <div data-testid="read-view">{body}</div>,
@@ -138,5 +143,19 @@ describe('App', () => {
     await screen.findByText('The trash is empty');
     expect(methods.RestoreNote).toHaveBeenCalledWith('n1');
     expect(screen.getByRole('button', { name: 'Edit' })).toBeTruthy();
+  });
+
+  it('does show an unreadable body in place of the edit view and keep the rest of the page', async () => {
+    methods.CreateNote.mockResolvedValue({ ...created, body: 'unreadable' });
+    render(
+      <LocaleProvider>
+        <App />
+      </LocaleProvider>,
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'New note' }));
+
+    expect(await screen.findByText('This note could not be displayed.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'New note' })).toBeTruthy();
+    expect(console.error).toHaveBeenCalledWith('edit note failed', expect.any(Error));
   });
 });

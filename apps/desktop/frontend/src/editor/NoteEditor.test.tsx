@@ -129,6 +129,15 @@ describe('NoteEditor', () => {
     expect(list.children[0].children[0].text).toBe('a');
   });
 
+  it('turns a typed "--- " into a rule followed by an empty paragraph', async () => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, '--- ');
+
+    const types = JSON.parse(lastSaved(onChange)).root.children.map((node: { type: string }) => node.type);
+    expect(types).toEqual(['horizontalrule', 'paragraph']);
+  });
+
   it('links the selected text from the link field, opening in a new window', async () => {
     const { onChange, editor } = await openEditor('');
     await update(editor, () => $getRoot().selectEnd());

@@ -7,7 +7,10 @@ import { ListPlugin } from '@lexical/react/LexicalListPlugin';
 import { MarkdownShortcutPlugin } from '@lexical/react/LexicalMarkdownShortcutPlugin';
 import type { ReactNode } from 'react';
 import { RichTextBody, richTextConfig, type RichTextDocumentProps } from './richTextConfig';
+import { HORIZONTAL_RULE } from './horizontalRuleShortcut';
 import './richText.css';
+
+const SHORTCUTS = [HORIZONTAL_RULE, ...TRANSFORMERS];
 
 export interface RichTextEditorProps extends RichTextDocumentProps {
   /** Accessible name of the editable area. */
@@ -29,7 +32,7 @@ export function RichTextEditor({ label, toolbar, children, ...document }: RichTe
         <ListPlugin />
         <LinkPlugin />
         <HorizontalRulePlugin />
-        <MarkdownShortcutPlugin transformers={TRANSFORMERS} />
+        <MarkdownShortcutPlugin transformers={SHORTCUTS} />
         {children}
       </div>
     </LexicalComposer>

@@ -4,6 +4,7 @@ import { useI18n } from '../context/LocaleProvider';
 import { useSaveStatus } from '../context/SaveStatusProvider';
 import { Banner } from '../kit/Banner';
 import { Button, IconButton } from '../kit/Button';
+import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { formatNoteDate } from './noteDate';
 import { NoteEditView } from './NoteEditView';
 import { NoteReadView } from './NoteReadView';
@@ -96,7 +97,14 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
       {banner}
       <div className="quillmere-note-scroll">
         {mode === 'edit' ? (
-          <NoteEditView key={note.id} note={note} />
+          // A body the editor cannot read fails the edit view, not the page.
+          <ErrorBoundary
+            key={note.id}
+            logText="edit note failed"
+            fallback={<p className="quillmere-note-display-error">{t('note.displayError')}</p>}
+          >
+            <NoteEditView note={note} />
+          </ErrorBoundary>
         ) : (
           <article className="quillmere-note-read">
             <NoteHeader note={note} />
