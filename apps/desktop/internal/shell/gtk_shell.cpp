@@ -683,11 +683,13 @@ Result<void> Run(const Options& options) {
 
   closeWindow(*state);
   state->RefuseWorkers();
+  // Calls still running, saves among them, finish before the database
+  // closes; but a call that never returns must not keep the process alive.
+  const bool finished = state->WaitForWorkers(options.callWaitAtExit);
   g_signal_handlers_disconnect_by_data(content.get(), state.get());
   if (options.shutdown) options.shutdown(state->context);
-  // A call that never returns must not keep the process alive. The objects
-  // it uses cannot be destroyed under it, so the process ends right here.
-  if (!state->WaitForWorkers(options.callWaitAtExit)) {
+  if (!finished) {
+    // The objects that the call still uses cannot be destroyed under it.
     std::fflush(nullptr);
     std::_Exit(0);
   }

@@ -15,11 +15,12 @@ namespace quillmere::shell {
 // display).
 //
 // The start-up hook, the before-close hook and every bound call run on
-// worker threads. After the shut-down hook Run waits for the ones still
-// running up to options.callWaitAtExit; it returns only once all of them
-// have finished, so the objects they use may be destroyed once it has
-// returned. When some are still running at the end of that wait, Run ends
-// the process itself, with exit status 0 and the standard streams flushed.
+// worker threads. When the main loop has ended, Run waits for the ones still
+// running up to options.callWaitAtExit, then runs the shut-down hook. It
+// returns only when all of them have finished, so the objects they use may
+// be destroyed once it has returned: when some are still running after the
+// wait, Run ends the process itself after the shut-down hook, with exit
+// status 0 and the standard streams flushed.
 // The Context that the hooks receive stays valid for the rest of the
 // process; once the main loop has ended its services do nothing and its
 // dialogs answer as cancelled.

@@ -22,7 +22,6 @@
 #include <fstream>
 #include <future>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,10 +53,10 @@ void say(std::string_view line) {
 
 // Runs fn on the main thread and waits for its result.
 template <typename Fn>
-Result<std::string> onMain(Fn fn) {
+auto onMain(Fn fn) -> decltype(fn()) {
   struct Job {
     Fn fn;
-    std::promise<Result<std::string>> done;
+    std::promise<decltype(fn())> done;
   };
   Job job{std::move(fn), {}};
   auto result = job.done.get_future();
@@ -178,8 +177,9 @@ Result<std::string> xdotool(std::vector<std::string> args) {
   raw.push_back(nullptr);
   gint status = 0;
   GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, raw.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                    &error)) {
+  // Its output would mix with the lines for the parent.
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL);
+  if (!g_spawn_sync(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, nullptr, nullptr, &status, &error)) {
     std::string text = error->message;
     g_error_free(error);
     return Fail(text);
@@ -188,8 +188,13 @@ Result<std::string> xdotool(std::vector<std::string> args) {
   return std::string();
 }
 
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
 // The screen position of a point of the page.
-Result<std::string> screenPoint(int x, int y) {
+Result<Point> screenPoint(int x, int y) {
   GtkWindow* window = appWindow();
   GtkWidget* view = window != nullptr ? findWidget(GTK_WIDGET(window), WEBKIT_TYPE_WEB_VIEW) : nullptr;
   if (view == nullptr) return Fail("no web view");
@@ -199,7 +204,7 @@ Result<std::string> screenPoint(int x, int y) {
   int oy = 0;
   gtk_widget_translate_coordinates(view, GTK_WIDGET(window), x, y, &wx, &wy);
   gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &ox, &oy);
-  return std::to_string(ox + wx) + " " + std::to_string(oy + wy);
+  return Point{ox + wx, oy + wy};
 }
 
 std::string jsonText(std::string_view s) {
@@ -243,12 +248,8 @@ class Harness {
       const int x = static_cast<int>(args.at(0).get_int64().value_unsafe());
       const int y = static_cast<int>(args.at(1).get_int64().value_unsafe());
       auto point = onMain([x, y] { return screenPoint(x, y); });
-      if (!point) return point;
-      std::istringstream in(*point);
-      std::string sx;
-      std::string sy;
-      in >> sx >> sy;
-      return xdotool({"mousemove", "--sync", sx, sy, "click", "1"});
+      if (!point) return std::unexpected(point.error());
+      return xdotool({"mousemove", "--sync", std::to_string(point->x), std::to_string(point->y), "click", "1"});
     }
     if (method == "Keys") {
       std::vector<std::string> argv = {"key", "--clearmodifiers", "--delay", "50"};
@@ -267,7 +268,9 @@ class Harness {
       return std::string();
     }
     if (method == "Quit") {
-      ctx_.load()->Quit();
+      Context* ctx = ctx_.load();
+      if (ctx == nullptr) return Fail("not started");
+      ctx->Quit();
       return std::string();
     }
     return methods_.Invoke(method, std::move(argsJson));
@@ -353,6 +356,7 @@ class VirtualDisplay {
 
 struct Outcome {
   std::vector<std::string> lines;
+  std::string errors;  // the child's standard error
   bool ended = false;  // false: killed at the deadline
   int status = -1;
 };
@@ -379,6 +383,8 @@ Outcome runWindow(const std::string& scenario, const std::string& path = "/usr/b
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string errors = home / "stderr";
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
   std::string flag = "--scenario";
   std::string name = scenario;
@@ -411,13 +417,14 @@ Outcome runWindow(const std::string& scenario, const std::string& path = "/usr/b
   int status = 0;
   waitpid(pid, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.errors = testing::ReadFile(errors);
   return outcome;
 }
 
 std::string transcript(const Outcome& outcome) {
-  std::string out;
+  std::string out = "output:\n";
   for (const auto& line : outcome.lines) out += "    " + line + "\n";
-  return out;
+  return out + "standard error:\n" + outcome.errors;
 }
 
 TEST(WindowTest, OnlyNavigationsTheUserMakesLeaveTheApp) {
@@ -430,26 +437,27 @@ TEST(WindowTest, OnlyNavigationsTheUserMakesLeaveTheApp) {
   Outcome outcome = runWindow("links", spy.path() + ":/usr/bin:/bin");
   ASSERT_TRUE(outcome.ended) << transcript(outcome);
   EXPECT_EQ(0, outcome.status);
-  EXPECT_NE(outcome.lines.end(),
-            std::find(outcome.lines.begin(), outcome.lines.end(), "page: still at quillmere://app/index.html"))
-      << transcript(outcome);
+  const std::vector<std::string> lines = {"page: still at quillmere://app/index.html", "before-close", "shutdown",
+                                          "run returned"};
+  EXPECT_EQ(lines, outcome.lines) << transcript(outcome);
 
-  // The handler runs apart from the window; give the last one a moment.
+  // The handler runs apart from the window: wait for the user's links, then
+  // a moment more for any other.
   const std::set<std::string> wanted = {"https://example.com/user-click", "https://example.com/user-key",
                                         "https://example.com/user-blank"};
-  std::set<std::string> opened;
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-    opened.clear();
+  auto opened = [&log] {
+    std::set<std::string> links;
     std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) opened.insert(line);
-    if (std::includes(opened.begin(), opened.end(), wanted.begin(), wanted.end())) break;
+    for (std::string line; std::getline(in, line);) links.insert(line);
+    return links;
+  };
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    const std::set<std::string> now = opened();
+    if (std::includes(now.begin(), now.end(), wanted.begin(), wanted.end())) break;
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_for(300ms);
-  opened.clear();
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) opened.insert(line);
-  EXPECT_EQ(wanted, opened);
+  EXPECT_EQ(wanted, opened());
 }
 
 TEST(WindowTest, MenusActOnThePageAndLeaveItsKeysAlone) {
@@ -473,7 +481,7 @@ TEST(WindowTest, MenusActOnThePageAndLeaveItsKeysAlone) {
       "shutdown",
       "run returned",
   };
-  EXPECT_EQ(expected, outcome.lines);
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
 }
 
 TEST(WindowTest, MethodWithoutResultResolvesWithNoValue) {
@@ -486,7 +494,7 @@ TEST(WindowTest, MethodWithoutResultResolvesWithNoValue) {
       "shutdown",
       "run returned",
   };
-  EXPECT_EQ(expected, outcome.lines);
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
 }
 
 TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
@@ -497,16 +505,17 @@ TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
   const std::vector<Case> cases = {
       {"quit-item", {"page: quitting", "before-close", "shutdown", "run returned"}},
       {"ctrl-q", {"page: quitting", "before-close", "shutdown", "run returned"}},
-      // A call still running is waited for...
-      {"slow-call", {"page: quitting", "before-close", "shutdown", "slow call finished", "run returned"}},
-      // ...but only so long: the process ends without returning from Run.
+      // A call still running is waited for before the database closes...
+      {"slow-call", {"page: quitting", "before-close", "slow call finished", "shutdown", "run returned"}},
+      // ...but only so long: the process ends after the shut-down hook
+      // without returning from Run.
       {"hung-call", {"page: quitting", "before-close", "shutdown"}},
   };
   for (const Case& c : cases) {
     Outcome outcome = runWindow(c.scenario);
     EXPECT_TRUE(outcome.ended) << c.scenario << " did not end\n" << transcript(outcome);
     EXPECT_EQ(0, outcome.status) << c.scenario;
-    EXPECT_EQ(c.lines, outcome.lines) << c.scenario;
+    EXPECT_EQ(c.lines, outcome.lines) << c.scenario << "\n" << transcript(outcome);
   }
 }
 

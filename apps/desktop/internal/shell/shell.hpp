@@ -78,8 +78,9 @@ struct Options {
   std::function<bool(Context&)> beforeClose;
   // Runs after the main loop has ended.
   std::function<void(Context&)> shutdown;
-  // How long bound calls still running after the shut-down hook are waited
-  // for before the process ends without them.
+  // How long bound calls still running when the main loop ends are waited
+  // for before the shut-down hook; the process ends without the ones that
+  // are still running then.
   std::chrono::milliseconds callWaitAtExit{3000};
 
   std::vector<std::string> methodNames;
