@@ -10,9 +10,45 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const report = (text) => App.Report(String(text));
 const describe = (value) => (value === undefined ? 'undefined' : JSON.stringify(value));
 
+// Native input reaches the page some time after the harness has sent it;
+// these wait until it has arrived.
+function arrival(target, type, matches = () => true) {
+  let onEvent;
+  const arrived = new Promise((resolve) => {
+    onEvent = (event) => {
+      if (matches(event)) resolve();
+    };
+    target.addEventListener(type, onEvent, true);
+  });
+  const late = sleep(10000).then(() => {
+    throw new Error(`no ${type} arrived`);
+  });
+  return Promise.race([arrived, late]).finally(() => target.removeEventListener(type, onEvent, true));
+}
+
 async function clickOn(id) {
-  const box = byId(id).getBoundingClientRect();
+  const target = byId(id);
+  const clicked = arrival(target, 'click');
+  const box = target.getBoundingClientRect();
   await App.ClickAt(Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2));
+  await clicked;
+}
+
+// A key that does nothing, pressed after the others: once the page has seen
+// it, it has seen them all.
+const kMarker = 'Pause';
+
+async function pressKeys(...names) {
+  const marked = arrival(document, 'keydown', (event) => event.key === kMarker);
+  await App.Keys([...names, kMarker]);
+  await marked;
+}
+
+async function type(text) {
+  const marked = arrival(document, 'keydown', (event) => event.key === kMarker);
+  await App.Type(text);
+  await App.Keys([kMarker]);
+  await marked;
 }
 
 // The editor's text once it has stopped changing, so that a key or command
@@ -38,7 +74,7 @@ async function menu(path) {
 }
 
 async function keys(...names) {
-  await App.Keys(names);
+  await pressKeys(...names);
   return settledText();
 }
 
@@ -59,7 +95,7 @@ const scenarios = {
     // Navigations the user makes.
     await clickOn('user-link');
     byId('user-key').focus();
-    await App.Keys(['Return']);
+    await pressKeys('Return');
     await clickOn('user-blank');
     await report(`still at ${location.href}`);
     await App.Quit();
@@ -68,7 +104,7 @@ const scenarios = {
   async menus() {
     await report(await App.MenuBar());
     await clickOn('editor');
-    await App.Type('abc');
+    await type('abc');
     await report(`typed: ${await settledText()}`);
     await menu('Edit/Select All');
     await report(`Select All: ${window.getSelection().toString()}`);
@@ -84,7 +120,7 @@ const scenarios = {
     byId('editor').addEventListener('keydown', (event) => {
       if (event.ctrlKey && event.key.length === 1) seen.push(`ctrl+${event.key}`);
     });
-    await App.Type('xy');
+    await type('xy');
     await report(`typed: ${await settledText()}`);
     await report(`ctrl+a ctrl+x: ${await keys('ctrl+a', 'ctrl+x')}`);
     await report(`ctrl+v: ${await keys('ctrl+v')}`);
