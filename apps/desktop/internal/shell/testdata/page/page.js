@@ -13,17 +13,18 @@ const describe = (value) => (value === undefined ? 'undefined' : JSON.stringify(
 // Native input reaches the page some time after the harness has sent it;
 // these wait until it has arrived.
 function arrival(target, type, matches = () => true) {
-  let onEvent;
-  const arrived = new Promise((resolve) => {
-    onEvent = (event) => {
-      if (matches(event)) resolve();
+  return new Promise((resolve, reject) => {
+    const onEvent = (event) => {
+      if (matches(event)) finish(resolve);
     };
+    const timer = setTimeout(() => finish(() => reject(new Error(`no ${type} arrived`))), 10000);
+    function finish(settle) {
+      clearTimeout(timer);
+      target.removeEventListener(type, onEvent, true);
+      settle();
+    }
     target.addEventListener(type, onEvent, true);
   });
-  const late = sleep(10000).then(() => {
-    throw new Error(`no ${type} arrived`);
-  });
-  return Promise.race([arrived, late]).finally(() => target.removeEventListener(type, onEvent, true));
 }
 
 async function clickOn(id) {
