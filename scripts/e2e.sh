@@ -58,15 +58,15 @@ start() {  # start <home> <log prefix>
   pid=$!
 }
 
-# Waits until the window shows the rendered page: a screenshot of it that is
-# not of one colour. Prints the window id.
+# Waits until the window shows the rendered page: a screenshot of it that,
+# below the menu bar, is not of one colour. Prints the window id.
 wait_for_page() {  # wait_for_page <screenshot path>
   local deadline=$(( $(now_ms) + 30000 )) wid spread
   while (( $(now_ms) < deadline )); do
     kill -0 "$pid" 2>/dev/null || return 1
     wid=$(xdotool search --onlyvisible --name '^quillmere$' 2>/dev/null | head -n 1)
     if [[ -n $wid ]] && import -window "$wid" "$1" 2>/dev/null; then
-      spread=$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)
+      spread=$(convert "$1" -crop +0+40 +repage -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)
       if [[ -n $spread ]] && awk -v s="$spread" 'BEGIN { exit !(s > 0.001) }'; then
         # Effects (the close-event listener among them) run right after the
         # first paint; give them a moment.
