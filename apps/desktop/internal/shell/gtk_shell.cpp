@@ -273,7 +273,7 @@ constexpr auto kCtrlShift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_
 constexpr EditCommand kEditCommands[] = {
     {"Undo", WEBKIT_EDITING_COMMAND_UNDO, GDK_KEY_z, kCtrl},
     {"Redo", WEBKIT_EDITING_COMMAND_REDO, GDK_KEY_z, kCtrlShift},
-    {nullptr, nullptr, 0, kCtrl},
+    {nullptr, nullptr, 0, GdkModifierType{}},
     {"Cut", WEBKIT_EDITING_COMMAND_CUT, GDK_KEY_x, kCtrl},
     {"Copy", WEBKIT_EDITING_COMMAND_COPY, GDK_KEY_c, kCtrl},
     {"Paste", WEBKIT_EDITING_COMMAND_PASTE, GDK_KEY_v, kCtrl},
@@ -329,7 +329,7 @@ GtkWidget* makeMenuBar(State& state) {
   }
 
   GtkWidget* window = addMenu(bar, "Window");
-  addItem(window, "Minimize", 0, kCtrl, G_CALLBACK(onMinimizeItem), state);
+  addItem(window, "Minimize", 0, GdkModifierType{}, G_CALLBACK(onMinimizeItem), state);
   return bar;
 }
 
