@@ -19,15 +19,11 @@ if [[ $# -ne 1 ]]; then
 fi
 bin=$(realpath "$1")
 
-# Re-enter under a fresh virtual display.
-if [[ -z ${QUILLMERE_E2E_DISPLAY:-} ]]; then
-  exec env QUILLMERE_E2E_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" "$bin"
-fi
-
 artefacts=$(dirname "$(dirname "$bin")")/e2e
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 pid=""
+xvfb=""
 passes=0
 failures=0
 
@@ -36,9 +32,27 @@ cleanup() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   fi
+  if [[ -n $xvfb ]]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A virtual display of our own. Xvfb picks a free number itself and writes
+# it out, so runs started at the same moment never share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+if [[ ! -s $work/display ]]; then
+  echo "e2e: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=:$(head -n 1 "$work/display")
 
 check() {  # check <ok: 0 or 1> <description>
   if [[ $1 -eq 0 ]]; then
