@@ -25,15 +25,11 @@ fi
 bin=$(realpath "$1")
 driver=$(dirname "$bin")/quillmere-driver
 
-# Re-enter under a fresh virtual display.
-if [[ -z ${QUILLMERE_E2E_DISPLAY:-} ]]; then
-  exec env QUILLMERE_E2E_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$(realpath "$0")" "$bin"
-fi
-
 artefacts=$(dirname "$(dirname "$bin")")/e2e
 mkdir -p "$artefacts"
 work=$(mktemp -d)
 pid=""
+xvfb=""
 passes=0
 failures=0
 
@@ -42,9 +38,27 @@ cleanup() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   fi
+  if [[ -n $xvfb ]]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A virtual display of our own. Xvfb picks a free number itself and writes
+# it out, so runs started at the same moment never share one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+if [[ ! -s $work/display ]]; then
+  echo "e2e: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=:$(head -n 1 "$work/display")
 
 check() {  # check <ok: 0 or 1> <description>
   if [[ $1 -eq 0 ]]; then
@@ -64,15 +78,15 @@ start() {  # start <home> <log prefix>
   pid=$!
 }
 
-# Waits until the window shows the rendered page: a screenshot of it that is
-# not of one colour. Prints the window id.
+# Waits until the window shows the rendered page: a screenshot of it that,
+# below the menu bar, is not of one colour. Prints the window id.
 wait_for_page() {  # wait_for_page <screenshot path>
   local deadline=$(( $(now_ms) + 30000 )) wid spread
   while (( $(now_ms) < deadline )); do
     kill -0 "$pid" 2>/dev/null || return 1
     wid=$(xdotool search --onlyvisible --name '^quillmere$' 2>/dev/null | head -n 1)
     if [[ -n $wid ]] && import -window "$wid" "$1" 2>/dev/null; then
-      spread=$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)
+      spread=$(convert "$1" -crop +0+40 +repage -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)
       if [[ -n $spread ]] && awk -v s="$spread" 'BEGIN { exit !(s > 0.001) }'; then
         # Effects (the close-event listener among them) run right after the
         # first paint; give them a moment.

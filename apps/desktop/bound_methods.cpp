@@ -178,7 +178,7 @@ template <typename T>
 Result<std::string> reply(Result<T>&& result) {
   if (!result) return std::unexpected(result.error());
   if constexpr (std::is_void_v<T>) {
-    return std::string("null");
+    return std::string();
   } else {
     return encode(std::move(*result));
   }
@@ -252,7 +252,7 @@ Result<std::string> callWith(App& app, R (App::*fn)(P...), const Args& args, std
   if (failed) return std::unexpected(*failed);
   if constexpr (std::is_void_v<R>) {
     (app.*fn)(*std::get<I>(values)...);
-    return std::string("null");
+    return std::string();
   } else {
     return reply((app.*fn)(*std::get<I>(values)...));
   }

@@ -21,7 +21,8 @@ class BoundMethods {
   static std::vector<std::string> Names();
 
   // Calls method with argsJson (a JSON array). Returns the result as JSON
-  // text ("null" for a method without result), or the method's error. A call
+  // text (the empty text for a method without result), or the method's
+  // error. A call
   // with an unknown name, a wrong number of arguments or an argument of the
   // wrong JSON type is refused before anything is done. Arguments made with
   // json::PaddedText are read without a copy.

@@ -46,7 +46,8 @@ std::string answer(const Result<std::string>& result) {
   quillmere::json::Writer w(out);
   w.BeginObject();
   if (result) {
-    w.Key("result").Raw(*result);
+    // JSON has no "no value"; a method without result answers null.
+    w.Key("result").Raw(result->empty() ? "null" : *result);
   } else {
     w.Key("error").String(result.error().text());
   }

@@ -34,7 +34,7 @@ constexpr std::string_view kTemplate = R"JS((() => {
     } catch (error) {
       throw new Error(messageOf(error));
     }
-    return JSON.parse(reply);
+    return reply === undefined ? undefined : JSON.parse(reply);
   };
 
   const methods = {};

@@ -6,10 +6,11 @@
 //   window.quillmere.App.<Method>(...args)  -> Promise of the JSON result
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
 //
-// A call posts the message {"method": name, "args": [...]} as JSON text to
-// the script message handler kMessageHandler and waits for its reply: the
-// result's JSON text, which the page parses, or an error message, which
-// becomes the message of the Error that the promise rejects with.
+// A call posts the text "<name> <arguments as a JSON array>" to the script
+// message handler kMessageHandler and waits for its reply: the result's JSON
+// text, which the page parses; undefined for a method without result, which
+// the promise resolves with; or an error message, which becomes the message
+// of the Error that the promise rejects with.
 
 #include <string>
 #include <string_view>

@@ -52,10 +52,10 @@ constexpr std::string_view kChecks = R"JS(
   assert.deepEqual(await list, [{ id: 'x' }]);
   await assert.rejects(note, (e) => e instanceof Error && e.message === 'note not found');
 
-  // A void result and an error that arrives as an Error object.
+  // No result, and an error that arrives as an Error object.
   const done = App.NotifySaveFlushDone();
-  posted[2].resolve('null');
-  assert.equal(await done, null);
+  posted[2].resolve(undefined);
+  assert.equal(await done, undefined);
   const missing = App.NoSuchMethod(1);
   assert.deepEqual(posted[3].call, { method: 'NoSuchMethod', args: [1] });
   posted[3].reject(new Error('unknown method NoSuchMethod'));

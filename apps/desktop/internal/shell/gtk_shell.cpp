@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -171,18 +172,26 @@ class State : public std::enable_shared_from_this<State> {
     return closed_;
   }
 
-  // After the main loop: refuses new workers, then waits for the running
-  // ones while still dispatching what they post to the main thread.
-  void CloseAndWaitForWorkers() {
-    std::unique_lock<std::mutex> lock(mu_);
+  // After the main loop: no worker starts from here on.
+  void RefuseWorkers() {
+    std::lock_guard<std::mutex> lock(mu_);
     closed_ = true;
+  }
+
+  // Waits up to limit for the running workers, still dispatching what they
+  // post to the main thread. False when some are still running.
+  bool WaitForWorkers(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> lock(mu_);
     while (workers_ > 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       lock.unlock();
       while (g_main_context_iteration(nullptr, FALSE)) {
       }
       lock.lock();
       cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return workers_ == 0; });
     }
+    return true;
   }
 
  private:
@@ -259,6 +268,85 @@ gboolean onWindowKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
   return GDK_EVENT_STOP;
 }
 
+// ---- Menus ----
+
+// The Edit menu's commands are the web view's editing commands. Their
+// shortcuts are shown but not bound: the web view has the same keys itself,
+// and binding them here would take them from the page, whose editor answers
+// them in its own way.
+struct EditCommand {
+  const char* label;  // null for a separator
+  const char* command;
+  guint key;
+  GdkModifierType mods;
+};
+
+constexpr auto kCtrl = GDK_CONTROL_MASK;
+constexpr auto kCtrlShift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+
+constexpr EditCommand kEditCommands[] = {
+    {"Undo", WEBKIT_EDITING_COMMAND_UNDO, GDK_KEY_z, kCtrl},
+    {"Redo", WEBKIT_EDITING_COMMAND_REDO, GDK_KEY_z, kCtrlShift},
+    {nullptr, nullptr, 0, GdkModifierType{}},
+    {"Cut", WEBKIT_EDITING_COMMAND_CUT, GDK_KEY_x, kCtrl},
+    {"Copy", WEBKIT_EDITING_COMMAND_COPY, GDK_KEY_c, kCtrl},
+    {"Paste", WEBKIT_EDITING_COMMAND_PASTE, GDK_KEY_v, kCtrl},
+    {"Select All", WEBKIT_EDITING_COMMAND_SELECT_ALL, GDK_KEY_a, kCtrl},
+};
+
+void onQuitItem(GtkMenuItem*, gpointer data) { requestQuit(*static_cast<State*>(data)); }
+
+void onEditItem(GtkMenuItem* item, gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  const auto* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "command"));
+  if (state.view != nullptr) webkit_web_view_execute_editing_command(state.view, command);
+}
+
+void onMinimizeItem(GtkMenuItem*, gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  if (state.window != nullptr) gtk_window_iconify(GTK_WINDOW(state.window));
+}
+
+// A menu of the bar; labels carry no mnemonics, so Alt keys stay the page's.
+GtkWidget* addMenu(GtkWidget* bar, const char* label) {
+  GtkWidget* top = gtk_menu_item_new_with_label(label);
+  GtkWidget* menu = gtk_menu_new();
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  return menu;
+}
+
+// An item that shows the shortcut, if any, without binding it.
+GtkWidget* addItem(GtkWidget* menu, const char* label, guint key, GdkModifierType mods, GCallback onActivate,
+                   State& state) {
+  GtkWidget* item = gtk_menu_item_new_with_label(label);
+  if (key != 0) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
+  g_signal_connect(item, "activate", onActivate, &state);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  return item;
+}
+
+// The application menu (named after the window), Edit and Window.
+GtkWidget* makeMenuBar(State& state) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  GtkWidget* app = addMenu(bar, state.options.title.c_str());
+  addItem(app, "Quit", GDK_KEY_q, kCtrl, G_CALLBACK(onQuitItem), state);
+
+  GtkWidget* edit = addMenu(bar, "Edit");
+  for (const EditCommand& c : kEditCommands) {
+    if (c.label == nullptr) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(edit), gtk_separator_menu_item_new());
+      continue;
+    }
+    GtkWidget* item = addItem(edit, c.label, c.key, c.mods, G_CALLBACK(onEditItem), state);
+    g_object_set_data(G_OBJECT(item), "command", const_cast<char*>(c.command));
+  }
+
+  GtkWidget* window = addMenu(bar, "Window");
+  addItem(window, "Minimize", 0, GdkModifierType{}, G_CALLBACK(onMinimizeItem), state);
+  return bar;
+}
+
 // ---- Front-end files ----
 
 // Serves the embedded files; nothing else exists under the scheme.
@@ -295,8 +383,12 @@ struct PendingReply {
   ReplyPtr reply;
   GObjectPtr<JSCContext> context;
 
+  // The JSON text of a result, or undefined for a method without one.
   void Settle(const Result<std::string>& result) {
-    if (result) {
+    if (result && result->empty()) {
+      GObjectPtr<JSCValue> value(jsc_value_new_undefined(context.get()));
+      webkit_script_message_reply_return_value(reply.get(), value.get());
+    } else if (result) {
       GBytes* bytes = g_bytes_new(result->data(), result->size());
       GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context.get(), bytes));
       g_bytes_unref(bytes);
@@ -476,7 +568,9 @@ void openInBrowser(const char* uri) {
 }
 
 // The page stays on its own origin: every other navigation and every new
-// window is refused, and a link the user follows opens in the browser.
+// window is refused, and a link the user follows opens in the browser. Only
+// the gesture flag tells the user's navigations from the page's own: a
+// script's a.click() is classed as a link click too.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -489,9 +583,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                  webkit_navigation_action_is_user_gesture(action);
-  if (followed && isExternalLink(uri)) openInBrowser(uri);
+  if (webkit_navigation_action_is_user_gesture(action) && isExternalLink(uri)) openInBrowser(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -520,7 +612,8 @@ bool sandboxUsable() {
   return g_spawn_check_wait_status(status, nullptr);
 }
 
-GtkWidget* makeWindow(State& state) {
+// The window: the menu bar above the web view.
+GtkWidget* makeWindow(State& state, GtkWidget* view) {
   const Options& o = state.options;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), o.title.c_str());
@@ -537,9 +630,12 @@ GtkWidget* makeWindow(State& state) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-  // Ctrl+Q is the Quit command. The Edit commands (undo, redo, cut, copy,
-  // paste, select all) are the web view's own key bindings, so they are not
-  // bound here, where they would take the keys away from it.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), makeMenuBar(state), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+
+  // Ctrl+Q, the Quit item's shortcut, is the one key the window takes.
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
                           g_cclosure_new(G_CALLBACK(onQuitAccelerator), &state, nullptr));
@@ -586,14 +682,13 @@ Result<void> Run(const Options& options) {
   g_signal_connect(content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(onScriptMessage), state.get());
 
-  state->window = makeWindow(*state);
   state->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(), nullptr));
   GdkRGBA background{options.backgroundRed / 255.0, options.backgroundGreen / 255.0, options.backgroundBlue / 255.0, 1.0};
   webkit_web_view_set_background_color(state->view, &background);
   g_signal_connect(state->view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(state->view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
-  gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
+  state->window = makeWindow(*state, GTK_WIDGET(state->view));
   gtk_widget_show_all(state->window);
   gtk_widget_grab_focus(GTK_WIDGET(state->view));
 
@@ -606,9 +701,17 @@ Result<void> Run(const Options& options) {
   g_main_loop_run(state->loop);
 
   closeWindow(*state);
-  state->CloseAndWaitForWorkers();
+  state->RefuseWorkers();
+  // Calls still running, saves among them, finish before the database
+  // closes; but a call that never returns must not keep the process alive.
+  const bool finished = state->WaitForWorkers(options.callWaitAtExit);
   g_signal_handlers_disconnect_by_data(content.get(), state.get());
   if (options.shutdown) options.shutdown(state->context);
+  if (!finished) {
+    // The objects that the call still uses cannot be destroyed under it.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   g_main_loop_unref(state->loop);

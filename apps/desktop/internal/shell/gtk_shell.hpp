@@ -15,10 +15,15 @@ namespace quillmere::shell {
 // display).
 //
 // The start-up hook, the before-close hook and every bound call run on
-// worker threads; Run returns only after all of them have finished, so the
-// objects they use may be destroyed once it has returned. The Context that
-// the hooks receive stays valid for the rest of the process; once Run has
-// returned its services do nothing and its dialogs answer as cancelled.
+// worker threads. When the main loop has ended, Run waits for the ones still
+// running up to options.callWaitAtExit, then runs the shut-down hook. It
+// returns only when all of them have finished, so the objects they use may
+// be destroyed once it has returned: when some are still running after the
+// wait, Run ends the process itself after the shut-down hook, with exit
+// status 0 and the standard streams flushed.
+// The Context that the hooks receive stays valid for the rest of the
+// process; once the main loop has ended its services do nothing and its
+// dialogs answer as cancelled.
 Result<void> Run(const Options& options);
 
 }  // namespace quillmere::shell

@@ -3,6 +3,7 @@
 // The seam between the application and the desktop shell that hosts it. The
 // GTK window and the scripted shell of the test driver both implement it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,7 +57,9 @@ class Context {
 };
 
 // Calls a bound method by name with its arguments as a JSON array; returns
-// the JSON result, or the error whose text the page's promise rejects with.
+// the JSON result, the empty text for a method without result (the page's
+// promise then resolves with no value), or the error whose text the page's
+// promise rejects with.
 // Arguments with room for the JSON reader's padding are read in place.
 using Invoker = std::function<Result<std::string>(std::string_view method, std::string argsJson)>;
 
@@ -75,6 +78,10 @@ struct Options {
   std::function<bool(Context&)> beforeClose;
   // Runs after the main loop has ended.
   std::function<void(Context&)> shutdown;
+  // How long bound calls still running when the main loop ends are waited
+  // for before the shut-down hook; the process ends without the ones that
+  // are still running then.
+  std::chrono::milliseconds callWaitAtExit{3000};
 
   std::vector<std::string> methodNames;
   Invoker invoke;

@@ -1,6 +1,7 @@
 // One wrapper per bound backend method. Results are the backend's plain JSON
-// values (no record classes are made here); failures reject with the
-// backend's error text. Lists the backend has none of arrive as null.
+// values (no record classes are made here); a method without a result
+// resolves with no value (undefined); failures reject with the backend's
+// error text. Lists the backend has none of arrive as null.
 
 import type {
   AppPreferencesState,

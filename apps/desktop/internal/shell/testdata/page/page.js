@@ -1,0 +1,164 @@
+'use strict';
+
+// Scenarios of the window test. The test's shell names the scenario, carries
+// out the native steps (real clicks and keys, menu items) and prints what the
+// page reports.
+
+const App = window.quillmere.App;
+const byId = (id) => document.getElementById(id);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const report = (text) => App.Report(String(text));
+const describe = (value) => (value === undefined ? 'undefined' : JSON.stringify(value));
+
+// Native input reaches the page some time after the harness has sent it;
+// these wait until it has arrived.
+function arrival(target, type, matches = () => true) {
+  return new Promise((resolve, reject) => {
+    const onEvent = (event) => {
+      if (matches(event)) finish(resolve);
+    };
+    const timer = setTimeout(() => finish(() => reject(new Error(`no ${type} arrived`))), 10000);
+    function finish(settle) {
+      clearTimeout(timer);
+      target.removeEventListener(type, onEvent, true);
+      settle();
+    }
+    target.addEventListener(type, onEvent, true);
+  });
+}
+
+async function clickOn(id) {
+  const target = byId(id);
+  const clicked = arrival(target, 'click');
+  const box = target.getBoundingClientRect();
+  await App.ClickAt(Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2));
+  await clicked;
+}
+
+// A key that does nothing, pressed after the others: once the page has seen
+// it, it has seen them all.
+const kMarker = 'Pause';
+
+async function pressKeys(...names) {
+  const marked = arrival(document, 'keydown', (event) => event.key === kMarker);
+  await App.Keys([...names, kMarker]);
+  await marked;
+}
+
+async function type(text) {
+  const marked = arrival(document, 'keydown', (event) => event.key === kMarker);
+  await App.Type(text);
+  await App.Keys([kMarker]);
+  await marked;
+}
+
+// The editor's text once it has stopped changing, so that a key or command
+// acting twice shows its second effect as well.
+async function settledText() {
+  const editor = byId('editor');
+  let last = editor.textContent;
+  let since = Date.now();
+  const end = Date.now() + 5000;
+  while (Date.now() < end && Date.now() - since < 300) {
+    await sleep(25);
+    if (editor.textContent !== last) {
+      last = editor.textContent;
+      since = Date.now();
+    }
+  }
+  return last;
+}
+
+async function menu(path) {
+  await App.Menu(path);
+  return settledText();
+}
+
+async function keys(...names) {
+  await pressKeys(...names);
+  return settledText();
+}
+
+const scenarios = {
+  async links() {
+    // Script navigations without a user gesture, from a timer.
+    await new Promise((resolve) =>
+      setTimeout(() => {
+        byId('script-link').click();
+        byId('script-blank').click();
+        window.open('https://example.com/script-open');
+        location.href = 'mailto:someone@example.com';
+        location.assign('https://example.com/script-assign');
+        resolve();
+      }, 0),
+    );
+    await sleep(300);
+    // Navigations the user makes.
+    await clickOn('user-link');
+    byId('user-key').focus();
+    await pressKeys('Return');
+    await clickOn('user-blank');
+    await report(`still at ${location.href}`);
+    await App.Quit();
+  },
+
+  async menus() {
+    await report(await App.MenuBar());
+    await clickOn('editor');
+    await type('abc');
+    await report(`typed: ${await settledText()}`);
+    await menu('Edit/Select All');
+    await report(`Select All: ${window.getSelection().toString()}`);
+    await menu('Edit/Copy');
+    window.getSelection().collapseToEnd();
+    await report(`Copy, Paste: ${await menu('Edit/Paste')}`);
+    await menu('Edit/Select All');
+    await report(`Select All, Cut: ${await menu('Edit/Cut')}`);
+    await report(`Undo: ${await menu('Edit/Undo')}`);
+    await report(`Redo: ${await menu('Edit/Redo')}`);
+    // The page's own keys reach it once each, and act once.
+    const seen = [];
+    byId('editor').addEventListener('keydown', (event) => {
+      if (event.ctrlKey && event.key.length === 1) seen.push(`ctrl+${event.key}`);
+    });
+    await type('xy');
+    await report(`typed: ${await settledText()}`);
+    await report(`ctrl+a ctrl+x: ${await keys('ctrl+a', 'ctrl+x')}`);
+    await report(`ctrl+v: ${await keys('ctrl+v')}`);
+    await keys('ctrl+z', 'ctrl+shift+z');
+    await report(`keys seen: ${seen.join(' ')}`);
+    await App.Quit();
+  },
+
+  async result() {
+    await report(`NotifySaveFlushDone resolved with ${describe(await App.NotifySaveFlushDone())}`);
+    await report(`Scenario resolved with ${describe(await App.Scenario())}`);
+    await App.Quit();
+  },
+
+  async 'quit-item'() {
+    await report('quitting');
+    await App.Menu('quillmere/Quit');
+  },
+
+  async 'ctrl-q'() {
+    await report('quitting');
+    await App.Keys(['ctrl+q']);
+  },
+
+  async 'hung-call'() {
+    App.Hang();
+    await report('quitting');
+    await App.Quit();
+  },
+
+  async 'slow-call'() {
+    App.Sleep(1000);
+    await report('quitting');
+    await App.Quit();
+  },
+};
+
+App.Scenario()
+  .then((name) => scenarios[name]())
+  .catch((error) => report(`failed: ${error.message}`));
