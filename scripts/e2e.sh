@@ -119,9 +119,12 @@ quit_with_ctrl_q() {  # quit_with_ctrl_q <window id>
   pid=""
 }
 
-# Clicks at a place in the window, in its own coordinates (1024x768).
+# The page starts below the window's menu bar.
+page_top=25
+
+# Clicks at a place of the page, in its own coordinates (1024x743).
 click_at() {  # click_at <window id> <x> <y>
-  xdotool mousemove --window "$1" "$2" "$3" click 1
+  xdotool mousemove --window "$1" "$2" $(( $3 + page_top )) click 1
 }
 
 # Waits until the query prints the expected text; 10 seconds at most.
