@@ -110,7 +110,7 @@ TEST(JsonFieldNamesTest, FindsKeysByTheSameRuleAsSameKey) {
       {folding, "kin", -1, ""},
       {many, "STYLE", 13, "style"},
       {many, "textstyle", 12, "textStyle"},
-      {many, "chec\xE2\x84\xAAed", 10, "checked"},
+      {many, "chec\xE2\x84\xAA" "ed", 10, "checked"},
       {many, "li\xC5\xBFttype", 5, "listType"},
       {many, "version", -1, ""},
       {many, "AVERYLONGFIELDNAMEBEYONDTHEBUCKETSTOO", 15, "aVeryLongFieldNameBeyondTheBucketsToo"},
