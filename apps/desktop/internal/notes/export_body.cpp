@@ -83,9 +83,9 @@ struct MdLine {
   bool empty() const { return spaces == 0 && head.empty() && text.empty(); }
   bool blank() const { return text::IsBlank(head) && text::IsBlank(text); }
 
+  // A head starts with a marker, never with white space.
   void trimStart() {
     spaces = 0;
-    head.erase(0, head.size() - notes::trimStart(head).size());
     if (head.empty()) text.erase(0, text.size() - notes::trimStart(text).size());
   }
 

@@ -57,17 +57,6 @@ void appendEscaped(std::string& out, std::string_view text) {
   out.append(text.substr(done));
 }
 
-// A tag is written as it stands only when it is a plain element name, so a
-// stored tag cannot add attributes or markup.
-std::string_view headingTag(std::string_view tag) {
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (tag.empty() || !letter(tag[0])) return "h2";
-  for (const char c : tag) {
-    if (!letter(c) && !(c >= '0' && c <= '9')) return "h2";
-  }
-  return tag;
-}
-
 // What a URL reader skips where it looks for a scheme: C0 controls, DEL and
 // white space (as a script's \s has it).
 bool ignoredInScheme(char32_t c) {
@@ -82,8 +71,7 @@ bool ignoredInScheme(char32_t c) {
 // Whether the address names a scheme that may run or open something other
 // than a web page, mail or a phone call (javascript:, data:, file:, ...): a
 // letter, then letters, digits, "+", "-" or ".", then ":", once the
-// characters a browser skips are taken out. The editor's own link node
-// writes such an address as about:blank.
+// characters a browser skips are taken out.
 bool hasUnsafeScheme(std::string_view url) {
   std::string scheme;
   for (std::size_t pos = 0; pos < url.size();) {
@@ -167,6 +155,17 @@ void appendElement(std::string_view tag, const exportNode& node, const ImageReso
 
 }  // namespace
 
+std::string_view htmlHeadingTag(std::string_view tag) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (tag.empty() || !letter(tag[0])) return "h2";
+  for (const char c : tag) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return "h2";
+  }
+  return tag;
+}
+
+std::string_view htmlLinkHref(std::string_view url) { return hasUnsafeScheme(url) ? "about:blank" : url; }
+
 std::string escapeHTML(std::string_view text) {
   std::string out;
   appendEscaped(out, text);
@@ -217,7 +216,7 @@ void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, co
       out += "</p>\n";
     }
   } else if (type == "heading") {
-    appendElement(headingTag(node.tag), node, resolver, element, out);
+    appendElement(htmlHeadingTag(node.tag), node, resolver, element, out);
   } else if (type == "list") {
     appendElement(node.listType == "number" || node.listType == "decimal" ? "ol" : "ul", node, resolver, element,
                   out);
@@ -235,7 +234,7 @@ void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, co
       appendChildren(node, resolver, element, out);
     } else {
       out += "<a href=\"";
-      appendEscaped(out, hasUnsafeScheme(url) ? "about:blank" : url);
+      appendEscaped(out, htmlLinkHref(url));
       out += "\">";
       appendChildren(node, resolver, element, out);
       out += "</a>";

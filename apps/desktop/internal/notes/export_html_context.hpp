@@ -51,6 +51,17 @@ std::string paragraphBlockStyle(const exportNode& paragraph);
 // one; "" for an empty run.
 std::string formatHTMLTextWithStyle(std::string_view text, std::int64_t format, std::string_view style);
 
+// A heading's tag when it is a plain element name (an ASCII letter, then
+// ASCII letters and digits), else "h2": a stored tag cannot add attributes
+// or markup.
+std::string_view htmlHeadingTag(std::string_view tag);
+
+// The address of a link, or "about:blank" when it names a scheme other than
+// http, https, mailto, sms and tel (javascript:, data:, ...), as the editor's
+// own link node writes it: the scheme is looked for after taking out C0
+// controls, DEL and white space, which browsers skip there too.
+std::string_view htmlLinkHref(std::string_view url);
+
 // The escaped run in its marks: code innermost, then strong, em, u and s
 // outermost; "" for an empty run.
 std::string formatHTMLText(std::string_view text, std::int64_t format);
