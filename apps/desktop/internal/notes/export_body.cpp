@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
 
 #include "../base/text.hpp"
 #include "export.hpp"
@@ -70,20 +69,21 @@ void appendRawText(const exportNode& node, std::string& out) {
 
 // ---- Lists
 //
-// An item's text is trimmed, stripped of blank lines and indented again at
-// every list around it. Done on strings, a line nested n lists deep would be
-// copied n times; here a line travels up as blanks counted, the list markers
-// apart and its text untouched, so each list only adds to a count.
+// An item's text is trimmed, stripped of its blank lines and indented once
+// more by every list around it. Done on strings, a line nested n lists deep
+// would be copied n times. Here the lines of a list and of the lists nested
+// in it stay in one vector: an item only marks lines dropped and adds to
+// their count of leading blanks, and the text is written out once.
 
 struct MdLine {
   std::size_t spaces = 0;
-  std::string head;  // list markers
+  std::string head;  // list markers; starts with a marker, never with white space
   std::string text;
+  bool dropped = false;
 
   bool empty() const { return spaces == 0 && head.empty() && text.empty(); }
   bool blank() const { return text::IsBlank(head) && text::IsBlank(text); }
 
-  // A head starts with a marker, never with white space.
   void trimStart() {
     spaces = 0;
     if (head.empty()) text.erase(0, text.size() - notes::trimStart(text).size());
@@ -103,86 +103,108 @@ struct MdLine {
   }
 };
 
-// A text as its lines: n line feeds give n + 1 lines, never none.
-using MdLines = std::vector<MdLine>;
+class ListLines {
+ public:
+  // Appends the list's Markdown at the given depth.
+  void list(const exportNode& list, int depth);
 
-void appendText(MdLines& lines, std::string_view s) {
+  // The lines that are not dropped, joined by LF.
+  void writeTo(std::string& out) const;
+
+ private:
+  // Appends to the last line, which is open, and opens one line per LF.
+  void text(std::string_view s);
+  // The item's text from the last line (a fresh one) on, made into the
+  // item's lines.
+  void item(const exportNode& item, int depth, std::string_view marker);
+
+  std::vector<MdLine> lines_ = std::vector<MdLine>(1);
+};
+
+void ListLines::text(std::string_view s) {
   std::size_t lf = s.find('\n');
-  lines.back().text.append(s.substr(0, lf));
+  lines_.back().text.append(s.substr(0, lf));
   while (lf != std::string_view::npos) {
     s.remove_prefix(lf + 1);
     lf = s.find('\n');
-    lines.emplace_back().text.assign(s.substr(0, lf));
+    lines_.emplace_back().text.assign(s.substr(0, lf));
   }
 }
 
-void appendLines(MdLines& lines, MdLines&& more) {
-  MdLine& last = lines.back();
-  if (last.empty()) {
-    last = std::move(more.front());
-  } else {
-    more.front().appendTo(last.text);
-  }
-  lines.insert(lines.end(), std::make_move_iterator(more.begin() + 1), std::make_move_iterator(more.end()));
-}
-
-MdLines listLines(const exportNode& list, int depth);
-
-// The Markdown of an item's children, at the depth of its list plus one.
-MdLines itemLines(const exportNode& item, int depth) {
-  MdLines lines(1);
-  std::string inline_;
-  for (const exportNode& child : item.children) {
-    if (child.type == "list") {
-      appendText(lines, inline_);
-      inline_.clear();
-      appendLines(lines, listLines(child, depth));
-    } else {
-      lexicalToMarkdown(child, depth, inline_);
-    }
-  }
-  appendText(lines, inline_);
-  return lines;
-}
-
-MdLines listLines(const exportNode& list, int depth) {
-  const std::size_t indent = 2 * static_cast<std::size_t>(depth);
+void ListLines::list(const exportNode& list, int depth) {
+  const std::size_t base = lines_.size() - 1;
   const bool numbered = list.listType == "number" || list.listType == "decimal";
-  MdLines out;
+  lines_.emplace_back();
   int position = 0;
   for (const exportNode& child : list.children) {
     ++position;  // also for a child that is not an item
     if (child.type != "listitem") continue;
-    std::string marker = numbered ? fmt::format("{}. ", position) : std::string("- ");
+    item(child, depth, numbered ? fmt::format("{}. ", position) : std::string("- "));
+    lines_.emplace_back();  // the LF after the item
+  }
+  lines_.emplace_back();  // the LF that closes the list
 
-    // The item's text trimmed, split at LF, its blank lines dropped (which
-    // is what turning "\n\n" into "\n" and skipping blank pieces leaves).
-    MdLines item = itemLines(child, depth + 1);
-    std::size_t first = 0;
-    while (first < item.size() && item[first].blank()) ++first;
-    if (first == item.size()) {
-      out.push_back({indent, std::move(marker), std::string()});
-      continue;
-    }
-    std::size_t last = item.size() - 1;
-    while (item[last].blank()) --last;
-    item[last].trimEnd();
-    item[first].trimStart();
+  // The list's text goes on from the line it started in.
+  std::size_t first = base + 1;
+  while (lines_[first].dropped) ++first;
+  if (lines_[base].empty()) {
+    lines_[base].dropped = true;
+  } else {
+    lines_[first].appendTo(lines_[base].text);
+    lines_[first].dropped = true;
+  }
+}
 
-    MdLine& line = item[first];
-    line.spaces = indent;
-    line.head.insert(0, marker);
-    out.push_back(std::move(line));
-    for (std::size_t i = first + 1; i <= last; ++i) {
-      if (item[i].blank()) continue;
-      item[i].spaces += indent + 3;
-      out.push_back(std::move(item[i]));
+void ListLines::item(const exportNode& item, int depth, std::string_view marker) {
+  const std::size_t start = lines_.size() - 1;
+  std::string inlineText;
+  for (const exportNode& child : item.children) {
+    if (child.type == "list") {
+      text(inlineText);
+      inlineText.clear();
+      list(child, depth + 1);
+    } else {
+      lexicalToMarkdown(child, depth + 1, inlineText);
     }
   }
-  // Each line ends with LF, and one more LF closes the list.
-  out.emplace_back();
-  out.emplace_back();
-  return out;
+  text(inlineText);
+
+  // The text trimmed, split at LF, its blank lines dropped (which is what
+  // turning "\n\n" into "\n" and skipping blank pieces leaves).
+  const std::size_t end = lines_.size();
+  const auto skipped = [&](std::size_t i) { return lines_[i].dropped || lines_[i].blank(); };
+  const std::size_t indent = 2 * static_cast<std::size_t>(depth);
+  std::size_t first = start;
+  while (first < end && skipped(first)) ++first;
+  for (std::size_t i = start; i < first; ++i) lines_[i].dropped = true;
+  if (first == end) {
+    lines_[start] = MdLine{indent, std::string(marker), std::string(), false};
+    return;
+  }
+  std::size_t last = end - 1;
+  while (skipped(last)) lines_[last--].dropped = true;
+  lines_[last].trimEnd();
+  lines_[first].trimStart();
+  lines_[first].spaces = indent;
+  lines_[first].head.insert(0, marker);
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    if (lines_[i].dropped) continue;
+    if (lines_[i].blank()) {
+      lines_[i].dropped = true;
+    } else {
+      lines_[i].spaces += indent + 3;
+    }
+  }
+}
+
+void ListLines::writeTo(std::string& out) const {
+  bool first = true;
+  for (const MdLine& line : lines_) {
+    if (line.dropped) continue;
+    if (!first) out += '\n';
+    first = false;
+    line.appendTo(out);
+  }
 }
 
 std::vector<std::string> headerLines(const Note& note, std::string title, bool markdown) {
@@ -229,8 +251,8 @@ std::string buildExportMD(const Note& note) {
     out += header[i];
     out += '\n';
   }
-  if (const auto root = parseExportDoc(note.body)) {
-    lexicalToMarkdown(*root, 0, out);
+  if (const auto doc = parseExportDoc(note.body)) {
+    lexicalToMarkdown(doc->root, 0, out);
   } else {
     out += BodyPlainText(note.body);
   }
@@ -239,7 +261,7 @@ std::string buildExportMD(const Note& note) {
 }
 
 void lexicalToMarkdown(const exportNode& node, int depth, std::string& out) {
-  const std::string& type = node.type;
+  const std::string_view type = node.type;
   if (type == "text") {
     appendFormattedMarkdown(out, node.text, node.format);
   } else if (type == "paragraph" || type == "quillmere-paragraph") {
@@ -311,16 +333,14 @@ void lexicalToMarkdown(const exportNode& node, int depth, std::string& out) {
   }
 }
 
-void renderChildrenMD(const std::vector<exportNode>& children, int depth, std::string& out) {
+void renderChildrenMD(std::span<const exportNode> children, int depth, std::string& out) {
   for (const exportNode& child : children) lexicalToMarkdown(child, depth, out);
 }
 
 void renderListMD(const exportNode& list, int depth, std::string& out) {
-  const MdLines lines = listLines(list, depth);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    lines[i].appendTo(out);
-  }
+  ListLines lines;
+  lines.list(list, depth);
+  lines.writeTo(out);
 }
 
 std::string formatMarkdownText(std::string_view text, std::int64_t format) {

@@ -79,7 +79,7 @@ TEST(ExportDocumentsTest, Headers) {
 
 std::string markdownOf(const Nodes& blocks) {
   std::string out;
-  lexicalToMarkdown(*parseExportDoc(DocumentOf(blocks)), 0, out);
+  lexicalToMarkdown(parseExportDoc(DocumentOf(blocks))->root, 0, out);
   return out;
 }
 
@@ -160,11 +160,11 @@ TEST(ExportMarkdownTest, ListsRenderAsOnWholeStrings) {
     if (i % 5 == 0) shape.listDepth = 1 + static_cast<int>(rng() % 8);
     const std::string body = GeneratedDocument(rng, shape);
     const auto want = LiteralBodyMarkdown(body);
-    const auto root = parseExportDoc(body);
-    ASSERT_EQ(want.has_value(), root.has_value()) << "body: " << body;
-    if (!root) continue;
+    const auto doc = parseExportDoc(body);
+    ASSERT_EQ(want.has_value(), doc.has_value()) << "body: " << body;
+    if (!doc) continue;
     std::string got;
-    lexicalToMarkdown(*root, 0, got);
+    lexicalToMarkdown(doc->root, 0, got);
     ASSERT_EQ(*want, got) << "body: " << body;
   }
 }

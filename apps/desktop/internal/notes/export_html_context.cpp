@@ -181,16 +181,16 @@ htmlExportCtx htmlExportCtx::withElementRaw(const exportNode& node) const {
 }
 
 std::optional<std::string> lexicalBodyToHTML(std::string_view body, const ImageResolver& resolver) {
-  const auto root = parseExportDoc(body);
-  if (!root) return std::nullopt;
+  const auto doc = parseExportDoc(body);
+  if (!doc) return std::nullopt;
   std::string out;
-  lexicalNodeToHTML(*root, resolver, htmlExportCtx{}, out);
+  lexicalNodeToHTML(doc->root, resolver, htmlExportCtx{}, out);
   return out;
 }
 
 void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, const htmlExportCtx& ctx,
                        std::string& out) {
-  const std::string& type = node.type;
+  const std::string_view type = node.type;
   if (type == "text") {
     // The run's own style, else the one handed down; a style that is not a
     // string counts as none.
@@ -253,11 +253,11 @@ void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, co
 }
 
 std::string paragraphBlockStyle(const exportNode& paragraph) {
-  if (!paragraph.highlight) return std::string();
+  if (!paragraph.hasHighlight()) return std::string();
   std::string style = " style=\"background-color:";
-  appendEscaped(style, paragraph.highlight->backgroundColor);
+  appendEscaped(style, paragraph.highlightBackgroundColor);
   style += ";color:";
-  appendEscaped(style, paragraph.highlight->color);
+  appendEscaped(style, paragraph.highlightColor);
   style += '"';
   return style;
 }

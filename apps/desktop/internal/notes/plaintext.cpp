@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
+// One parser per thread: its buffers grow to the largest body read and are
+// then reused for every later one.
+simdjson::dom::parser& threadParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
 bool endsLine(std::string_view type) {
   return type == "paragraph" || type == "quillmere-paragraph" || type == "heading" || type == "quote";
 }
@@ -81,7 +88,7 @@ std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
-  const BodyDocument doc = readBodyDocument(body);
+  const BodyDocument doc = readBodyDocument(body, threadParser());
   switch (doc.shape) {
     case BodyShape::kBlank:
     case BodyShape::kEmpty:
