@@ -29,18 +29,26 @@ void trimFrom(std::string& out, std::size_t start) {
   out.erase(start, lead);
 }
 
-void appendEscapedMarkdown(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (c == '\\' || c == '`' || c == '*' || c == '_' || c == '[') out.push_back('\\');
-    out.push_back(c);
+// Copies text with a backslash before each character that Escaped says so
+// of, in runs.
+template <typename Escaped>
+void appendWithBackslashes(std::string& out, std::string_view text, Escaped escaped) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!escaped(text[i])) continue;
+    out.append(text.substr(run, i - run));
+    out += '\\';
+    run = i;
   }
+  out.append(text.substr(run));
+}
+
+void appendEscapedMarkdown(std::string& out, std::string_view text) {
+  appendWithBackslashes(out, text, [](char c) { return c == '\\' || c == '`' || c == '*' || c == '_' || c == '['; });
 }
 
 void appendEscapedLabel(std::string& out, std::string_view label) {
-  for (const char c : label) {
-    if (c == ']') out.push_back('\\');
-    out.push_back(c);
-  }
+  appendWithBackslashes(out, label, [](char c) { return c == ']'; });
 }
 
 void appendFormattedMarkdown(std::string& out, std::string_view text, std::int64_t format) {
@@ -80,9 +88,10 @@ struct MdLine {
   std::string head;  // list markers; starts with a marker, never with white space
   std::string text;
   bool dropped = false;
+  bool kept = false;  // a line of an item, which is not blank
 
   bool empty() const { return spaces == 0 && head.empty() && text.empty(); }
-  bool blank() const { return text::IsBlank(head) && text::IsBlank(text); }
+  bool blank() const { return !kept && text::IsBlank(head) && text::IsBlank(text); }
 
   void trimStart() {
     spaces = 0;
@@ -132,9 +141,13 @@ void ListLines::text(std::string_view s) {
 }
 
 void ListLines::list(const exportNode& list, int depth) {
+  // The list's text goes on from the line it starts in. On an empty line
+  // (an item that holds only the list, the editor's nesting) it is written
+  // there; else on lines of its own, its first one joined afterwards.
   const std::size_t base = lines_.size() - 1;
+  const bool join = !lines_[base].empty();
+  if (join) lines_.emplace_back();
   const bool numbered = list.listType == "number" || list.listType == "decimal";
-  lines_.emplace_back();
   int position = 0;
   for (const exportNode& child : list.children) {
     ++position;  // also for a child that is not an item
@@ -143,13 +156,9 @@ void ListLines::list(const exportNode& list, int depth) {
     lines_.emplace_back();  // the LF after the item
   }
   lines_.emplace_back();  // the LF that closes the list
-
-  // The list's text goes on from the line it started in.
-  std::size_t first = base + 1;
-  while (lines_[first].dropped) ++first;
-  if (lines_[base].empty()) {
-    lines_[base].dropped = true;
-  } else {
+  if (join) {
+    std::size_t first = base + 1;
+    while (lines_[first].dropped) ++first;
     lines_[first].appendTo(lines_[base].text);
     lines_[first].dropped = true;
   }
@@ -176,23 +185,28 @@ void ListLines::item(const exportNode& item, int depth, std::string_view marker)
   const std::size_t indent = 2 * static_cast<std::size_t>(depth);
   std::size_t first = start;
   while (first < end && skipped(first)) ++first;
-  for (std::size_t i = start; i < first; ++i) lines_[i].dropped = true;
   if (first == end) {
-    lines_[start] = MdLine{indent, std::string(marker), std::string(), false};
+    lines_.resize(start + 1);
+    lines_[start] = MdLine{indent, std::string(marker), std::string(), false, true};
     return;
   }
+  for (std::size_t i = start; i < first; ++i) lines_[i].dropped = true;
   std::size_t last = end - 1;
-  while (skipped(last)) lines_[last--].dropped = true;
+  while (skipped(last)) --last;
+  lines_.resize(last + 1);
   lines_[last].trimEnd();
   lines_[first].trimStart();
   lines_[first].spaces = indent;
   lines_[first].head.insert(0, marker);
+  lines_[first].kept = true;
   for (std::size_t i = first + 1; i <= last; ++i) {
-    if (lines_[i].dropped) continue;
-    if (lines_[i].blank()) {
-      lines_[i].dropped = true;
+    MdLine& line = lines_[i];
+    if (line.dropped) continue;
+    if (line.blank()) {
+      line.dropped = true;
     } else {
-      lines_[i].spaces += indent + 3;
+      line.spaces += indent + 3;
+      line.kept = true;
     }
   }
 }

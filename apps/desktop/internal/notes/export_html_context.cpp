@@ -39,7 +39,7 @@ constexpr std::string_view kHeadEnd =
 constexpr std::string_view kDocumentEnd = "</body>\n</html>\n";
 
 void appendEscaped(std::string& out, std::string_view text) {
-  std::size_t done = 0;
+  std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::string_view reference;
     switch (text[i]) {
@@ -50,11 +50,11 @@ void appendEscaped(std::string& out, std::string_view text) {
       case '"': reference = "&#34;"; break;
       default: continue;
     }
-    out.append(text.substr(done, i - done));
+    out.append(text.substr(run, i - run));
     out += reference;
-    done = i + 1;
+    run = i + 1;
   }
-  out.append(text.substr(done));
+  out.append(text.substr(run));
 }
 
 // What a URL reader skips where it looks for a scheme: C0 controls, DEL and

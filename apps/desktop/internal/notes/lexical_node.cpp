@@ -9,6 +9,10 @@
 #include "../base/text.hpp"
 
 namespace quillmere::notes {
+
+const json::FieldNames kNodeKeyNames{"type",  "text",    "children", "format",  "tag",        "listType",  "url",
+                                     "assetId", "altText", "value",    "checked", "textFormat", "textStyle", "style"};
+
 namespace {
 
 using simdjson::dom::element_type;
@@ -227,13 +231,6 @@ BodyDocument readBodyDocument(std::string_view body, simdjson::dom::parser& pars
   }
   doc.shape = hasRoot ? BodyShape::kRoot : BodyShape::kEmpty;
   return doc;
-}
-
-NodeKey nodeKeyOf(std::string_view key) {
-  // In the order of NodeKey.
-  static const json::FieldNames names{"type",  "text",    "children", "format",  "tag",        "listType",  "url",
-                                      "assetId", "altText", "value",    "checked", "textFormat", "textStyle", "style"};
-  return static_cast<NodeKey>(names.Find(key));
 }
 
 std::optional<exportDoc> parseExportDoc(std::string_view body) {

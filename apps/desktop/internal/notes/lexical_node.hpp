@@ -59,7 +59,10 @@ enum class NodeKey {
   kStyle,
 };
 
-NodeKey nodeKeyOf(std::string_view key);
+// The names in the order of NodeKey.
+extern const json::FieldNames kNodeKeyNames;
+
+inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNodeKeyNames.Find(key)); }
 
 // ---- The export's typed model
 

@@ -29,6 +29,7 @@ bool endsLine(std::string_view type) {
 // Returns false when a value has the wrong JSON type, which fails the whole
 // document.
 bool collectText(json::Element node, std::string* out) {
+  static const json::FieldNames nodeFields{"type", "text", "children"};
   if (node.is_null()) return true;  // an empty node
   simdjson::dom::object object;
   if (node.get_object().get(object)) return false;
@@ -37,14 +38,14 @@ bool collectText(json::Element node, std::string* out) {
   simdjson::dom::array children;
   bool hasChildren = false;
   for (auto [key, value] : object) {
-    switch (nodeKeyOf(key)) {
-      case NodeKey::kType:
+    switch (nodeFields.Find(key)) {
+      case 0:
         if (!value.is_null() && value.get_string().get(type)) return false;
         break;
-      case NodeKey::kText:
+      case 1:
         if (!value.is_null() && value.get_string().get(text)) return false;
         break;
-      case NodeKey::kChildren:
+      case 2:
         if (value.is_null()) break;
         if (value.get_array().get(children)) return false;
         hasChildren = true;
