@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "../base/text.hpp"
 #include "export.hpp"
 #include "plaintext.hpp"
