@@ -25,23 +25,10 @@
 #include "internal/notes/plaintext.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/literal_export.hpp"
+#include "timing.hpp"
 
 namespace quillmere::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& fn) {
-  const auto began = Clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t mid = v.size() / 2;
-  return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
-}
 
 // Every image resolves to the same small picture: the benchmark times the
 // document, not the reading of files.

@@ -50,18 +50,16 @@ void appendEscapedLabel(std::string& out, std::string_view label) {
   appendWithBackslashes(out, label, [](char c) { return c == ']'; });
 }
 
+constexpr FormatMark kMarkdownMarks[] = {
+    {kFormatStrikethrough, "~~", "~~"},
+    {kFormatItalic, "*", "*"},
+    {kFormatBold, "**", "**"},
+    {kFormatCode, "`", "`"},
+};
+
 void appendFormattedMarkdown(std::string& out, std::string_view text, std::int64_t format) {
   if (text.empty()) return;
-  // From the outside in.
-  if (format & kFormatStrikethrough) out += "~~";
-  if (format & kFormatItalic) out += '*';
-  if (format & kFormatBold) out += "**";
-  if (format & kFormatCode) out += '`';
-  appendEscapedMarkdown(out, text);
-  if (format & kFormatCode) out += '`';
-  if (format & kFormatBold) out += "**";
-  if (format & kFormatItalic) out += '*';
-  if (format & kFormatStrikethrough) out += "~~";
+  appendMarked(out, format, kMarkdownMarks, [&] { appendEscapedMarkdown(out, text); });
 }
 
 void appendRawText(const exportNode& node, std::string& out) {

@@ -94,20 +94,17 @@ void appendChildren(const exportNode& node, const ImageResolver& resolver, const
   for (const exportNode& child : node.children) lexicalNodeToHTML(child, resolver, ctx, out);
 }
 
+constexpr FormatMark kHTMLMarks[] = {
+    {kFormatStrikethrough, "<s>", "</s>"},
+    {kFormatUnderline, "<u>", "</u>"},
+    {kFormatItalic, "<em>", "</em>"},
+    {kFormatBold, "<strong>", "</strong>"},
+    {kFormatCode, "<code>", "</code>"},
+};
+
 void appendFormattedHTML(std::string& out, std::string_view text, std::int64_t format) {
   if (text.empty()) return;
-  // From the outside in.
-  if (format & kFormatStrikethrough) out += "<s>";
-  if (format & kFormatUnderline) out += "<u>";
-  if (format & kFormatItalic) out += "<em>";
-  if (format & kFormatBold) out += "<strong>";
-  if (format & kFormatCode) out += "<code>";
-  appendEscaped(out, text);
-  if (format & kFormatCode) out += "</code>";
-  if (format & kFormatBold) out += "</strong>";
-  if (format & kFormatItalic) out += "</em>";
-  if (format & kFormatUnderline) out += "</u>";
-  if (format & kFormatStrikethrough) out += "</s>";
+  appendMarked(out, format, kHTMLMarks, [&] { appendEscaped(out, text); });
 }
 
 void appendFormattedHTMLWithStyle(std::string& out, std::string_view text, std::int64_t format,

@@ -132,6 +132,19 @@ bool readHighlight(json::Element value, std::string_view& backgroundColor, std::
 
 bool isHighlightKey(std::string_view key) { return key.find(kHighlightKey) != std::string_view::npos; }
 
+// The member of a key that holds a text.
+std::string_view exportNode::*textField(NodeKey key) {
+  switch (key) {
+    case NodeKey::kType: return &exportNode::type;
+    case NodeKey::kText: return &exportNode::text;
+    case NodeKey::kTag: return &exportNode::tag;
+    case NodeKey::kListType: return &exportNode::listType;
+    case NodeKey::kUrl: return &exportNode::url;
+    case NodeKey::kAssetId: return &exportNode::assetId;
+    default: return &exportNode::altText;
+  }
+}
+
 // The node decode. On failure node holds a partial result, which no caller
 // uses.
 bool decodeNode(json::Element element, exportNode& node, NodeArena& arena) {
@@ -139,30 +152,19 @@ bool decodeNode(json::Element element, exportNode& node, NodeArena& arena) {
   simdjson::dom::object object;
   if (element.get_object().get(object)) return false;
   for (auto [key, value] : object) {
-    switch (nodeKeyOf(key)) {
+    const NodeKey field = nodeKeyOf(key);
+    switch (field) {
       case NodeKey::kType:
-        if (!readString(value, node.type)) return false;
-        break;
       case NodeKey::kText:
-        if (!readString(value, node.text)) return false;
+      case NodeKey::kTag:
+      case NodeKey::kListType:
+      case NodeKey::kUrl:
+      case NodeKey::kAssetId:
+      case NodeKey::kAltText:
+        if (!readString(value, node.*textField(field))) return false;
         break;
       case NodeKey::kFormat:
         node.format = formatBits(value);
-        break;
-      case NodeKey::kTag:
-        if (!readString(value, node.tag)) return false;
-        break;
-      case NodeKey::kListType:
-        if (!readString(value, node.listType)) return false;
-        break;
-      case NodeKey::kUrl:
-        if (!readString(value, node.url)) return false;
-        break;
-      case NodeKey::kAssetId:
-        if (!readString(value, node.assetId)) return false;
-        break;
-      case NodeKey::kAltText:
-        if (!readString(value, node.altText)) return false;
         break;
       case NodeKey::kValue:
         if (!readInt(value, node.value)) return false;
