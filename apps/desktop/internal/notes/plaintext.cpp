@@ -4,18 +4,12 @@
 
 #include "../base/json.hpp"
 #include "../base/text.hpp"
+#include "lexical_node.hpp"
 
 namespace quillmere::notes {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
-
-// One parser per thread: its buffers grow to the largest body read and are
-// then reused for every later one.
-simdjson::dom::parser& threadParser() {
-  thread_local simdjson::dom::parser parser;
-  return parser;
-}
 
 bool endsLine(std::string_view type) {
   return type == "paragraph" || type == "quillmere-paragraph" || type == "heading" || type == "quote";
@@ -28,7 +22,6 @@ bool endsLine(std::string_view type) {
 // Returns false when a value has the wrong JSON type, which fails the whole
 // document.
 bool collectText(json::Element node, std::string* out) {
-  static const json::FieldNames nodeFields{"type", "text", "children"};
   if (node.is_null()) return true;  // an empty node
   simdjson::dom::object object;
   if (node.get_object().get(object)) return false;
@@ -37,14 +30,14 @@ bool collectText(json::Element node, std::string* out) {
   simdjson::dom::array children;
   bool hasChildren = false;
   for (auto [key, value] : object) {
-    switch (nodeFields.Find(key)) {
-      case 0:
+    switch (nodeKeyOf(key)) {
+      case NodeKey::kType:
         if (!value.is_null() && value.get_string().get(type)) return false;
         break;
-      case 1:
+      case NodeKey::kText:
         if (!value.is_null() && value.get_string().get(text)) return false;
         break;
-      case 2:
+      case NodeKey::kChildren:
         if (value.is_null()) break;
         if (value.get_array().get(children)) return false;
         hasChildren = true;
@@ -88,27 +81,19 @@ std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
-  const std::string_view trimmed = text::Trim(body);
-  if (trimmed.empty()) return std::string();
-  auto root = json::Parse(threadParser(), trimmed);
-  if (!root) return fallbackPlain(trimmed);
-  if (root->is_null()) return std::string();
-  simdjson::dom::object document;
-  if (root->get_object().get(document)) return fallbackPlain(trimmed);
-
-  static const json::FieldNames documentFields{"root"};
-  json::Element node;
-  bool hasNode = false;
-  for (auto [key, value] : document) {
-    if (documentFields.Find(key) != 0 || value.is_null()) continue;
-    if (!value.is_object()) return fallbackPlain(trimmed);
-    node = value;
-    hasNode = true;
+  const BodyDocument doc = readBodyDocument(body);
+  switch (doc.shape) {
+    case BodyShape::kBlank:
+    case BodyShape::kEmpty:
+      return std::string();
+    case BodyShape::kNotDocument:
+      return fallbackPlain(doc.trimmed);
+    case BodyShape::kRoot:
+      break;
   }
-  if (!hasNode) return std::string();
   std::string out;
-  out.reserve(trimmed.size() / 4);
-  if (!collectText(node, &out)) return fallbackPlain(trimmed);
+  out.reserve(doc.trimmed.size() / 4);
+  if (!collectText(doc.root, &out)) return fallbackPlain(doc.trimmed);
   trimInPlace(out);
   return out;
 }
