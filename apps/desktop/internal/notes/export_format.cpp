@@ -2,6 +2,10 @@
 
 #include "../base/file.hpp"
 #include "../base/text.hpp"
+#include "export.hpp"
+#include "export_body.hpp"
+#include "export_html_context.hpp"
+#include "export_pdf_linux.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -88,6 +92,27 @@ std::string sanitizeFilenameBase(std::string_view textIn) {
   std::size_t pos = 0;
   for (std::size_t n = 0; n < kMaxFilenameBase && pos < result.size(); ++n) text::DecodeAt(result, pos);
   return std::string(result.substr(0, pos));
+}
+
+std::string SuggestedExportFilename(const Note& note, ExportFormat format) {
+  std::string name = sanitizeFilenameBase(noteExportTitle(note));
+  name.append(FileExtension(format));
+  return name;
+}
+
+Result<std::string> Store::BuildExportBytes(const Note& note, ExportFormat format, const PdfConversionOptions& pdf) {
+  const ImageResolver images = storeImageResolver(*this, note.id);
+  switch (format) {
+    case ExportFormat::kMd:
+      return buildExportMD(note);
+    case ExportFormat::kHtml:
+      return buildExportHTML(note, images);
+    case ExportFormat::kPdf:
+      return ConvertHTMLBytesToPDF(buildExportHTML(note, images), pdf);
+    case ExportFormat::kTxt:
+      break;
+  }
+  return buildExportTXT(note);
 }
 
 Result<void> WriteExportFile(const std::string& path, std::string_view bytes) {

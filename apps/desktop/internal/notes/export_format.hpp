@@ -32,6 +32,9 @@ Result<void> ValidateExportNote(const Note& note);
 // blank result is "note"; at most 80 characters, cut without a second trim.
 std::string sanitizeFilenameBase(std::string_view text);
 
+// The sanitized export title followed by the format's extension.
+std::string SuggestedExportFilename(const Note& note, ExportFormat format);
+
 // Writes the whole export at path, exactly as given: a new file gets mode
 // 0600, an existing one is truncated and keeps its mode. Nothing else is
 // written beside it. Fails with "write export file: <cause>".

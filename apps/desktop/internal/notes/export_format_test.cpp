@@ -70,5 +70,33 @@ TEST(ExportFormatTest, SanitizedFilenameBase) {
   for (const auto& c : cases) EXPECT_EQ(c.out, sanitizeFilenameBase(c.in)) << "input: " << c.in;
 }
 
+TEST(ExportFormatTest, SuggestedNameIsTheCleanedExportTitleAndTheExtension) {
+  const std::string shopping =
+      R"({"root":{"type":"root","children":[{"type":"paragraph","children":[{"type":"text","text":" Shopping list "}]},)"
+      R"({"type":"paragraph","children":[{"type":"text","text":"milk"}]}]}})";
+  const std::string hundred(100, 'x');
+  const struct {
+    std::string title, body;
+    ExportFormat format;
+    std::string name;
+  } cases[] = {
+      {"Q3: plan / draft?", shopping, ExportFormat::kMd, "Q3- plan - draft-.md"},
+      {"a/b\\c", "", ExportFormat::kTxt, "a-b-c.txt"},
+      {"???", "", ExportFormat::kTxt, "---.txt"},
+      {" \t", shopping, ExportFormat::kPdf, "Shopping list.pdf"},
+      {"", "", ExportFormat::kTxt, "note.txt"},
+      {"two\nlines", "", ExportFormat::kHtml, "two-lines.html"},
+      {hundred, "", ExportFormat::kHtml, std::string(80, 'x') + ".html"},
+  };
+  for (const auto& c : cases) {
+    Note note;
+    note.id = "n";
+    note.title = c.title;
+    note.body = c.body;
+    EXPECT_EQ(c.name, SuggestedExportFilename(note, c.format)) << "title: " << c.title;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::notes
+
