@@ -385,4 +385,27 @@ std::string GeneratedDocument(std::mt19937_64& rng, const DocumentShape& shape) 
   return Generator(rng, shape).Document();
 }
 
+std::vector<std::string> GeneratedDocuments(std::uint64_t seed, int count) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::string> documents;
+  for (int i = 0; i < count; ++i) {
+    DocumentShape shape;
+    shape.targetBytes = 200 + rng() % 2800;
+    shape.oddities = i % 2 == 1;
+    if (i % 5 == 0) shape.listDepth = 1 + static_cast<int>(rng() % 8);
+    documents.push_back(GeneratedDocument(rng, shape));
+  }
+  return documents;
+}
+
+notes::Note NoteWith(std::string title, std::string body, std::string date, std::vector<std::string> participants) {
+  notes::Note note;
+  note.id = "n1";
+  note.title = std::move(title);
+  note.body = std::move(body);
+  note.noteDate = std::move(date);
+  note.participants = std::move(participants);
+  return note;
+}
+
 }  // namespace quillmere::testing

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/notes/store.hpp"
+
 namespace quillmere::testing {
 
 using Nodes = std::vector<std::string>;
@@ -57,5 +59,13 @@ struct DocumentShape {
 // text in several languages and with the characters that the export
 // documents escape.
 std::string GeneratedDocument(std::mt19937_64& rng, const DocumentShape& shape);
+
+// Small documents for randomized comparisons: 200 bytes to 3 KB, every
+// other one with oddities, every fifth with lists nested 1 to 8 deep.
+std::vector<std::string> GeneratedDocuments(std::uint64_t seed, int count);
+
+// A note as the store gives it (id "n1").
+notes::Note NoteWith(std::string title, std::string body, std::string date = "",
+                     std::vector<std::string> participants = {});
 
 }  // namespace quillmere::testing

@@ -76,7 +76,7 @@ std::string lexicalNodeToHTML(const exportNode& node, std::string_view raw, cons
   const Ctx element = withElementRaw(ctx, raw);
   const auto children = [&] { return renderChildrenHTMLRaw(raw, resolver, element); };
   const auto wrapped = [&](std::string_view tag) { return fmt::format("<{0}>{1}</{0}>\n", tag, children()); };
-  const std::string& type = node.type;
+  const std::string_view type = node.type;
   if (type == "root") return children();
   if (type == "paragraph" || type == "quillmere-paragraph") {
     const std::string inner = children();
@@ -100,7 +100,7 @@ std::string lexicalNodeToHTML(const exportNode& node, std::string_view raw, cons
   }
   if (type == "text") {
     notes::TextFields fields = notes::parseTextFields(raw);
-    if (fields.text.empty()) fields = {node.text, node.format, ""};
+    if (fields.text.empty()) fields = {std::string(node.text), node.format, ""};
     return notes::formatHTMLTextWithStyle(fields.text, fields.format | ctx.format,
                                           fields.style.empty() ? ctx.style : fields.style);
   }
@@ -121,7 +121,7 @@ std::string lexicalNodeToHTML(const exportNode& node, std::string_view raw, cons
 std::string exportNodeRawToHTML(std::string_view raw, const notes::ImageResolver& resolver, const Ctx& ctx) {
   const auto node = notes::decodeExportNode(raw);
   if (!node) return "";
-  return lexicalNodeToHTML(*node, raw, resolver, ctx);
+  return lexicalNodeToHTML(node->root, raw, resolver, ctx);
 }
 
 std::string lexicalBodyToHTML(std::string_view body, const notes::ImageResolver& resolver) {
@@ -137,7 +137,7 @@ std::string lexicalBodyToHTML(std::string_view body, const notes::ImageResolver&
 
 std::string lexicalToMarkdown(const exportNode& node, int depth);
 
-std::string renderChildrenMD(const std::vector<exportNode>& children, int depth) {
+std::string renderChildrenMD(std::span<const exportNode> children, int depth) {
   std::string out;
   for (const exportNode& child : children) out += lexicalToMarkdown(child, depth);
   return out;
@@ -184,7 +184,7 @@ std::string renderListMD(const exportNode& list, int depth) {
 }
 
 std::string lexicalToMarkdown(const exportNode& node, int depth) {
-  const std::string& type = node.type;
+  const std::string_view type = node.type;
   const auto children = [&] { return renderChildrenMD(node.children, depth); };
   if (type == "root" || type == "listitem") return children();
   if (type == "text") return notes::formatMarkdownText(node.text, node.format);
@@ -216,7 +216,7 @@ std::string lexicalToMarkdown(const exportNode& node, int depth) {
                        node.assetId);
   }
   if (!node.children.empty()) return children();
-  return node.text;
+  return std::string(node.text);
 }
 
 }  // namespace
@@ -229,9 +229,9 @@ std::optional<std::string> LiteralBodyHTML(std::string_view body, const notes::I
 }
 
 std::optional<std::string> LiteralBodyMarkdown(std::string_view body) {
-  const auto root = notes::parseExportDoc(body);
-  if (!root) return std::nullopt;
-  return lexicalToMarkdown(*root, 0);
+  const auto doc = notes::parseExportDoc(body);
+  if (!doc) return std::nullopt;
+  return lexicalToMarkdown(doc->root, 0);
 }
 
 }  // namespace quillmere::testing

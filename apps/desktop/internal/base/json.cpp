@@ -260,7 +260,6 @@ FieldNames::FieldNames(std::initializer_list<std::string_view> names) {
 }
 
 int FieldNames::findFolding(std::string_view key) const {
-  if (asciiNames_ && isAscii(key)) return -1;
   for (std::size_t i = 0; i < lowered_.size(); ++i) {
     if (text::EqualFold(key, lowered_[i])) return static_cast<int>(i);
   }

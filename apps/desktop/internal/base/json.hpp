@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -86,10 +87,22 @@ class FieldNames {
     }
     // Only the Kelvin sign and the long s fold onto ASCII letters (k and s),
     // so for ASCII names only a key with other characters is left to try.
-    return mayFold_ ? findFolding(key) : -1;
+    return mayFold_ && !(asciiNames_ && isAscii(key)) ? findFolding(key) : -1;
   }
 
  private:
+  static bool isAscii(std::string_view key) {
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, key.data() + i, 8);
+      if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < key.size(); ++i) {
+      if (static_cast<unsigned char>(key[i]) >= 0x80) return false;
+    }
+    return true;
+  }
   static bool equalAsciiIgnoringCase(std::string_view key, std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
       char c = key[i];

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
-
 #include "../base/text.hpp"
 #include "export.hpp"
 #include "plaintext.hpp"
@@ -30,32 +28,38 @@ void trimFrom(std::string& out, std::size_t start) {
   out.erase(start, lead);
 }
 
-void appendEscapedMarkdown(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (c == '\\' || c == '`' || c == '*' || c == '_' || c == '[') out.push_back('\\');
-    out.push_back(c);
+// Copies text with a backslash before each character that Escaped says so
+// of, in runs.
+template <typename Escaped>
+void appendWithBackslashes(std::string& out, std::string_view text, Escaped escaped) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!escaped(text[i])) continue;
+    out.append(text.substr(run, i - run));
+    out += '\\';
+    run = i;
   }
+  out.append(text.substr(run));
+}
+
+void appendEscapedMarkdown(std::string& out, std::string_view text) {
+  appendWithBackslashes(out, text, [](char c) { return c == '\\' || c == '`' || c == '*' || c == '_' || c == '['; });
 }
 
 void appendEscapedLabel(std::string& out, std::string_view label) {
-  for (const char c : label) {
-    if (c == ']') out.push_back('\\');
-    out.push_back(c);
-  }
+  appendWithBackslashes(out, label, [](char c) { return c == ']'; });
 }
+
+constexpr FormatMark kMarkdownMarks[] = {
+    {kFormatStrikethrough, "~~", "~~"},
+    {kFormatItalic, "*", "*"},
+    {kFormatBold, "**", "**"},
+    {kFormatCode, "`", "`"},
+};
 
 void appendFormattedMarkdown(std::string& out, std::string_view text, std::int64_t format) {
   if (text.empty()) return;
-  // From the outside in.
-  if (format & kFormatStrikethrough) out += "~~";
-  if (format & kFormatItalic) out += '*';
-  if (format & kFormatBold) out += "**";
-  if (format & kFormatCode) out += '`';
-  appendEscapedMarkdown(out, text);
-  if (format & kFormatCode) out += '`';
-  if (format & kFormatBold) out += "**";
-  if (format & kFormatItalic) out += '*';
-  if (format & kFormatStrikethrough) out += "~~";
+  appendMarked(out, format, kMarkdownMarks, [&] { appendEscapedMarkdown(out, text); });
 }
 
 void appendRawText(const exportNode& node, std::string& out) {
@@ -70,20 +74,22 @@ void appendRawText(const exportNode& node, std::string& out) {
 
 // ---- Lists
 //
-// An item's text is trimmed, stripped of blank lines and indented again at
-// every list around it. Done on strings, a line nested n lists deep would be
-// copied n times; here a line travels up as blanks counted, the list markers
-// apart and its text untouched, so each list only adds to a count.
+// An item's text is trimmed, stripped of its blank lines and indented once
+// more by every list around it. Done on strings, a line nested n lists deep
+// would be copied n times. Here the lines of a list and of the lists nested
+// in it stay in one vector: an item only marks lines dropped and adds to
+// their count of leading blanks, and the text is written out once.
 
 struct MdLine {
   std::size_t spaces = 0;
-  std::string head;  // list markers
+  std::string head;  // list markers; starts with a marker, never with white space
   std::string text;
+  bool dropped = false;
+  bool kept = false;  // a line of an item, which is not blank
 
   bool empty() const { return spaces == 0 && head.empty() && text.empty(); }
-  bool blank() const { return text::IsBlank(head) && text::IsBlank(text); }
+  bool blank() const { return !kept && text::IsBlank(head) && text::IsBlank(text); }
 
-  // A head starts with a marker, never with white space.
   void trimStart() {
     spaces = 0;
     if (head.empty()) text.erase(0, text.size() - notes::trimStart(text).size());
@@ -103,86 +109,113 @@ struct MdLine {
   }
 };
 
-// A text as its lines: n line feeds give n + 1 lines, never none.
-using MdLines = std::vector<MdLine>;
+class ListLines {
+ public:
+  // Appends the list's Markdown at the given depth.
+  void list(const exportNode& list, int depth);
 
-void appendText(MdLines& lines, std::string_view s) {
+  // The lines that are not dropped, joined by LF.
+  void writeTo(std::string& out) const;
+
+ private:
+  // Appends to the last line, which is open, and opens one line per LF.
+  void text(std::string_view s);
+  // The item's text from the last line (a fresh one) on, made into the
+  // item's lines.
+  void item(const exportNode& item, int depth, std::string_view marker);
+
+  std::vector<MdLine> lines_ = std::vector<MdLine>(1);
+};
+
+void ListLines::text(std::string_view s) {
   std::size_t lf = s.find('\n');
-  lines.back().text.append(s.substr(0, lf));
+  lines_.back().text.append(s.substr(0, lf));
   while (lf != std::string_view::npos) {
     s.remove_prefix(lf + 1);
     lf = s.find('\n');
-    lines.emplace_back().text.assign(s.substr(0, lf));
+    lines_.emplace_back().text.assign(s.substr(0, lf));
   }
 }
 
-void appendLines(MdLines& lines, MdLines&& more) {
-  MdLine& last = lines.back();
-  if (last.empty()) {
-    last = std::move(more.front());
-  } else {
-    more.front().appendTo(last.text);
-  }
-  lines.insert(lines.end(), std::make_move_iterator(more.begin() + 1), std::make_move_iterator(more.end()));
-}
-
-MdLines listLines(const exportNode& list, int depth);
-
-// The Markdown of an item's children, at the depth of its list plus one.
-MdLines itemLines(const exportNode& item, int depth) {
-  MdLines lines(1);
-  std::string inline_;
-  for (const exportNode& child : item.children) {
-    if (child.type == "list") {
-      appendText(lines, inline_);
-      inline_.clear();
-      appendLines(lines, listLines(child, depth));
-    } else {
-      lexicalToMarkdown(child, depth, inline_);
-    }
-  }
-  appendText(lines, inline_);
-  return lines;
-}
-
-MdLines listLines(const exportNode& list, int depth) {
-  const std::size_t indent = 2 * static_cast<std::size_t>(depth);
+void ListLines::list(const exportNode& list, int depth) {
+  // The list's text goes on from the line it starts in. On an empty line
+  // (an item that holds only the list, the editor's nesting) it is written
+  // there; else on lines of its own, its first one joined afterwards.
+  const std::size_t base = lines_.size() - 1;
+  const bool join = !lines_[base].empty();
+  if (join) lines_.emplace_back();
   const bool numbered = list.listType == "number" || list.listType == "decimal";
-  MdLines out;
   int position = 0;
   for (const exportNode& child : list.children) {
     ++position;  // also for a child that is not an item
     if (child.type != "listitem") continue;
-    std::string marker = numbered ? fmt::format("{}. ", position) : std::string("- ");
+    item(child, depth, numbered ? fmt::format("{}. ", position) : std::string("- "));
+    lines_.emplace_back();  // the LF after the item
+  }
+  lines_.emplace_back();  // the LF that closes the list
+  if (join) {
+    std::size_t first = base + 1;
+    while (lines_[first].dropped) ++first;
+    lines_[first].appendTo(lines_[base].text);
+    lines_[first].dropped = true;
+  }
+}
 
-    // The item's text trimmed, split at LF, its blank lines dropped (which
-    // is what turning "\n\n" into "\n" and skipping blank pieces leaves).
-    MdLines item = itemLines(child, depth + 1);
-    std::size_t first = 0;
-    while (first < item.size() && item[first].blank()) ++first;
-    if (first == item.size()) {
-      out.push_back({indent, std::move(marker), std::string()});
-      continue;
-    }
-    std::size_t last = item.size() - 1;
-    while (item[last].blank()) --last;
-    item[last].trimEnd();
-    item[first].trimStart();
-
-    MdLine& line = item[first];
-    line.spaces = indent;
-    line.head.insert(0, marker);
-    out.push_back(std::move(line));
-    for (std::size_t i = first + 1; i <= last; ++i) {
-      if (item[i].blank()) continue;
-      item[i].spaces += indent + 3;
-      out.push_back(std::move(item[i]));
+void ListLines::item(const exportNode& item, int depth, std::string_view marker) {
+  const std::size_t start = lines_.size() - 1;
+  std::string inlineText;
+  for (const exportNode& child : item.children) {
+    if (child.type == "list") {
+      text(inlineText);
+      inlineText.clear();
+      list(child, depth + 1);
+    } else {
+      lexicalToMarkdown(child, depth + 1, inlineText);
     }
   }
-  // Each line ends with LF, and one more LF closes the list.
-  out.emplace_back();
-  out.emplace_back();
-  return out;
+  text(inlineText);
+
+  // The text trimmed, split at LF, its blank lines dropped (which is what
+  // turning "\n\n" into "\n" and skipping blank pieces leaves).
+  const std::size_t end = lines_.size();
+  const auto skipped = [&](std::size_t i) { return lines_[i].dropped || lines_[i].blank(); };
+  const std::size_t indent = 2 * static_cast<std::size_t>(depth);
+  std::size_t first = start;
+  while (first < end && skipped(first)) ++first;
+  if (first == end) {
+    lines_.resize(start + 1);
+    lines_[start] = MdLine{indent, std::string(marker), std::string(), false, true};
+    return;
+  }
+  for (std::size_t i = start; i < first; ++i) lines_[i].dropped = true;
+  std::size_t last = end - 1;
+  while (skipped(last)) --last;
+  lines_.resize(last + 1);
+  lines_[last].trimEnd();
+  lines_[first].trimStart();
+  lines_[first].spaces = indent;
+  lines_[first].head.insert(0, marker);
+  lines_[first].kept = true;
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    MdLine& line = lines_[i];
+    if (line.dropped) continue;
+    if (line.blank()) {
+      line.dropped = true;
+    } else {
+      line.spaces += indent + 3;
+      line.kept = true;
+    }
+  }
+}
+
+void ListLines::writeTo(std::string& out) const {
+  bool first = true;
+  for (const MdLine& line : lines_) {
+    if (line.dropped) continue;
+    if (!first) out += '\n';
+    first = false;
+    line.appendTo(out);
+  }
 }
 
 std::vector<std::string> headerLines(const Note& note, std::string title, bool markdown) {
@@ -229,8 +262,8 @@ std::string buildExportMD(const Note& note) {
     out += header[i];
     out += '\n';
   }
-  if (const auto root = parseExportDoc(note.body)) {
-    lexicalToMarkdown(*root, 0, out);
+  if (const auto doc = parseExportDoc(note.body)) {
+    lexicalToMarkdown(doc->root, 0, out);
   } else {
     out += BodyPlainText(note.body);
   }
@@ -239,7 +272,7 @@ std::string buildExportMD(const Note& note) {
 }
 
 void lexicalToMarkdown(const exportNode& node, int depth, std::string& out) {
-  const std::string& type = node.type;
+  const std::string_view type = node.type;
   if (type == "text") {
     appendFormattedMarkdown(out, node.text, node.format);
   } else if (type == "paragraph" || type == "quillmere-paragraph") {
@@ -311,16 +344,14 @@ void lexicalToMarkdown(const exportNode& node, int depth, std::string& out) {
   }
 }
 
-void renderChildrenMD(const std::vector<exportNode>& children, int depth, std::string& out) {
+void renderChildrenMD(std::span<const exportNode> children, int depth, std::string& out) {
   for (const exportNode& child : children) lexicalToMarkdown(child, depth, out);
 }
 
 void renderListMD(const exportNode& list, int depth, std::string& out) {
-  const MdLines lines = listLines(list, depth);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    lines[i].appendTo(out);
-  }
+  ListLines lines;
+  lines.list(list, depth);
+  lines.writeTo(out);
 }
 
 std::string formatMarkdownText(std::string_view text, std::int64_t format) {

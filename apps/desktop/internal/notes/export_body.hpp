@@ -6,6 +6,7 @@
 // that never fail; safe from any thread.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ std::vector<std::string> exportHeaderLines(const Note& note, bool markdown);
 // The pieces of the Markdown body, each appending to out. depth is the list
 // depth: lists indent by two blanks for each level.
 void lexicalToMarkdown(const exportNode& node, int depth, std::string& out);
-void renderChildrenMD(const std::vector<exportNode>& children, int depth, std::string& out);
+void renderChildrenMD(std::span<const exportNode> children, int depth, std::string& out);
 void renderListMD(const exportNode& list, int depth, std::string& out);
 
 // The escaped text inside its marks: code innermost, then bold, italic and

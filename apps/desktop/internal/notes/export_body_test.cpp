@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "testing/editor_documents.hpp"
 #include "testing/literal_export.hpp"
 
@@ -21,18 +19,8 @@ std::vector<std::string> linesOf(std::string_view document) {
   return lines;
 }
 
-Note noteWith(std::string title, std::string body, std::string date = "", std::vector<std::string> participants = {}) {
-  Note note;
-  note.id = "n1";
-  note.title = std::move(title);
-  note.body = std::move(body);
-  note.noteDate = std::move(date);
-  note.participants = std::move(participants);
-  return note;
-}
-
 TEST(ExportDocumentsTest, WorkedExampleLineByLine) {
-  const Note note = noteWith(
+  const Note note = NoteWith(
       "Trip",
       DocumentOf({HighlightedParagraphNode({TextNode("Hello")}, "#FEF3C7", "#78350F"), ImageNode("A"),
                   ListNode("bullet", {ListItemNode({TextNode("one", 1)}, 0, 1), ListItemNode({TextNode("two")}, 0, 2)})}),
@@ -57,19 +45,19 @@ TEST(ExportDocumentsTest, Headers) {
     Note note;
     std::string txt, md;
   } cases[] = {
-      {"blank title, empty body", noteWith(" \t", ""), "note\n\n\n", "# note\n\n"},
+      {"blank title, empty body", NoteWith(" \t", ""), "note\n\n\n", "# note\n\n"},
       {"blank title takes the body's first line",
-       noteWith("\xC2\xA0", DocumentOf({ParagraphNode({}), ParagraphNode({TextNode(" First ")}),
+       NoteWith("\xC2\xA0", DocumentOf({ParagraphNode({}), ParagraphNode({TextNode(" First ")}),
                                         ParagraphNode({TextNode("second")})})),
        "First\n\n\nFirst \nsecond\n", "# First\n\n\n First \n\nsecond\n\n"},
       {"untrimmed title, nine fraction digits, names as stored",
-       noteWith("  *Plan*  ", "{}", " 2026-01-02T03:04:05.123456789Z ", {" Anna", "", "B_b"}),
+       NoteWith("  *Plan*  ", "{}", " 2026-01-02T03:04:05.123456789Z ", {" Anna", "", "B_b"}),
        "*Plan*\n\nDate: 2026-01-02T03:04:05.123456789Z\nParticipants:  Anna, , B_b\n\n",
        "# *Plan*\n**Date:** 2026-01-02T03:04:05.123456789Z\n**Participants:**  Anna, , B_b\n\n"},
       {"a body that does not decode is written as its plain text",
-       noteWith("T", R"({"root":{"children":[{"type":"text","text":"a*b_c"},{"type":"listitem","value":"2"}]}})"),
+       NoteWith("T", R"({"root":{"children":[{"type":"text","text":"a*b_c"},{"type":"listitem","value":"2"}]}})"),
        "T\n\n\na*b_c\n", "# T\n\na*b_c\n"},
-      {"text that is not a document", noteWith("T", " x_y \n"), "T\n\n\nx_y\n", "# T\n\nx_y\n"},
+      {"text that is not a document", NoteWith("T", " x_y \n"), "T\n\n\nx_y\n", "# T\n\nx_y\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.txt, buildExportTXT(c.note)) << c.name;
@@ -79,7 +67,7 @@ TEST(ExportDocumentsTest, Headers) {
 
 std::string markdownOf(const Nodes& blocks) {
   std::string out;
-  lexicalToMarkdown(*parseExportDoc(DocumentOf(blocks)), 0, out);
+  lexicalToMarkdown(parseExportDoc(DocumentOf(blocks))->root, 0, out);
   return out;
 }
 
@@ -152,19 +140,13 @@ TEST(ExportMarkdownTest, Lists) {
 }
 
 TEST(ExportMarkdownTest, ListsRenderAsOnWholeStrings) {
-  std::mt19937_64 rng(20261212);
-  for (int i = 0; i < 400; ++i) {
-    DocumentShape shape;
-    shape.targetBytes = 200 + rng() % 3000;
-    shape.oddities = i % 2 == 1;
-    if (i % 5 == 0) shape.listDepth = 1 + static_cast<int>(rng() % 8);
-    const std::string body = GeneratedDocument(rng, shape);
+  for (const std::string& body : GeneratedDocuments(20261212, 400)) {
     const auto want = LiteralBodyMarkdown(body);
-    const auto root = parseExportDoc(body);
-    ASSERT_EQ(want.has_value(), root.has_value()) << "body: " << body;
-    if (!root) continue;
+    const auto doc = parseExportDoc(body);
+    ASSERT_EQ(want.has_value(), doc.has_value()) << "body: " << body;
+    if (!doc) continue;
     std::string got;
-    lexicalToMarkdown(*root, 0, got);
+    lexicalToMarkdown(doc->root, 0, got);
     ASSERT_EQ(*want, got) << "body: " << body;
   }
 }

@@ -39,7 +39,7 @@ constexpr std::string_view kHeadEnd =
 constexpr std::string_view kDocumentEnd = "</body>\n</html>\n";
 
 void appendEscaped(std::string& out, std::string_view text) {
-  std::size_t done = 0;
+  std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::string_view reference;
     switch (text[i]) {
@@ -50,11 +50,11 @@ void appendEscaped(std::string& out, std::string_view text) {
       case '"': reference = "&#34;"; break;
       default: continue;
     }
-    out.append(text.substr(done, i - done));
+    out.append(text.substr(run, i - run));
     out += reference;
-    done = i + 1;
+    run = i + 1;
   }
-  out.append(text.substr(done));
+  out.append(text.substr(run));
 }
 
 // What a URL reader skips where it looks for a scheme: C0 controls, DEL and
@@ -94,20 +94,17 @@ void appendChildren(const exportNode& node, const ImageResolver& resolver, const
   for (const exportNode& child : node.children) lexicalNodeToHTML(child, resolver, ctx, out);
 }
 
+constexpr FormatMark kHTMLMarks[] = {
+    {kFormatStrikethrough, "<s>", "</s>"},
+    {kFormatUnderline, "<u>", "</u>"},
+    {kFormatItalic, "<em>", "</em>"},
+    {kFormatBold, "<strong>", "</strong>"},
+    {kFormatCode, "<code>", "</code>"},
+};
+
 void appendFormattedHTML(std::string& out, std::string_view text, std::int64_t format) {
   if (text.empty()) return;
-  // From the outside in.
-  if (format & kFormatStrikethrough) out += "<s>";
-  if (format & kFormatUnderline) out += "<u>";
-  if (format & kFormatItalic) out += "<em>";
-  if (format & kFormatBold) out += "<strong>";
-  if (format & kFormatCode) out += "<code>";
-  appendEscaped(out, text);
-  if (format & kFormatCode) out += "</code>";
-  if (format & kFormatBold) out += "</strong>";
-  if (format & kFormatItalic) out += "</em>";
-  if (format & kFormatUnderline) out += "</u>";
-  if (format & kFormatStrikethrough) out += "</s>";
+  appendMarked(out, format, kHTMLMarks, [&] { appendEscaped(out, text); });
 }
 
 void appendFormattedHTMLWithStyle(std::string& out, std::string_view text, std::int64_t format,
@@ -181,16 +178,16 @@ htmlExportCtx htmlExportCtx::withElementRaw(const exportNode& node) const {
 }
 
 std::optional<std::string> lexicalBodyToHTML(std::string_view body, const ImageResolver& resolver) {
-  const auto root = parseExportDoc(body);
-  if (!root) return std::nullopt;
+  const auto doc = parseExportDoc(body);
+  if (!doc) return std::nullopt;
   std::string out;
-  lexicalNodeToHTML(*root, resolver, htmlExportCtx{}, out);
+  lexicalNodeToHTML(doc->root, resolver, htmlExportCtx{}, out);
   return out;
 }
 
 void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, const htmlExportCtx& ctx,
                        std::string& out) {
-  const std::string& type = node.type;
+  const std::string_view type = node.type;
   if (type == "text") {
     // The run's own style, else the one handed down; a style that is not a
     // string counts as none.
@@ -253,11 +250,11 @@ void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, co
 }
 
 std::string paragraphBlockStyle(const exportNode& paragraph) {
-  if (!paragraph.highlight) return std::string();
+  if (!paragraph.hasHighlight()) return std::string();
   std::string style = " style=\"background-color:";
-  appendEscaped(style, paragraph.highlight->backgroundColor);
+  appendEscaped(style, paragraph.highlightBackgroundColor);
   style += ";color:";
-  appendEscaped(style, paragraph.highlight->color);
+  appendEscaped(style, paragraph.highlightColor);
   style += '"';
   return style;
 }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "testing/editor_documents.hpp"
 #include "testing/literal_export.hpp"
+#include "testing/store_fixture.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -29,16 +29,6 @@ std::string readFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-Note noteWith(std::string title, std::string body, std::string date = "", std::vector<std::string> participants = {}) {
-  Note note;
-  note.id = "n1";
-  note.title = std::move(title);
-  note.body = std::move(body);
-  note.noteDate = std::move(date);
-  note.participants = std::move(participants);
-  return note;
 }
 
 // Every node type the editor writes, every mark, a styled run, a highlight,
@@ -70,13 +60,13 @@ TEST(ExportHTMLTest, EditorDocumentWithEveryNodeType) {
       ParagraphNode({TextNode("a"), TabNode(), TextNode("b")}),
       ParagraphNode({}),
   });
-  const Note note = noteWith("Trip & <plans>", body, "2026-12-11T09:30:00Z", {"Anna", "Ben <b>"});
+  const Note note = NoteWith("Trip & <plans>", body, "2026-12-11T09:30:00Z", {"Anna", "Ben <b>"});
   EXPECT_EQ(readFile(QUILLMERE_TESTDATA_DIR "/export_every_node.html"), buildExportHTML(note, fakeImages));
 }
 
 TEST(ExportHTMLTest, FixedTextOfTheTemplate) {
   const std::string title = "x";
-  const std::string document = buildExportHTML(noteWith(title, ""), nullptr);
+  const std::string document = buildExportHTML(NoteWith(title, ""), nullptr);
   // Title twice, an empty meta line, the empty paragraph as the body.
   EXPECT_EQ(833u, document.size() - 2 * title.size() - std::string("<p></p>").size());
   EXPECT_EQ(23, std::count(document.begin(), document.end(), '\n'));
@@ -89,19 +79,19 @@ TEST(ExportHTMLTest, TitleMetaAndBodySection) {
     Note note;
     std::string title, meta, section;  // lines 5/19, 20 and 21 on
   } cases[] = {
-      {"empty body, blank title", noteWith(" ", ""), "note", "", "<p></p>"},
-      {"text that is not a document", noteWith("", "hello <b>"), "hello &lt;b&gt;", "", "<p>hello &lt;b&gt;</p>"},
+      {"empty body, blank title", NoteWith(" ", ""), "note", "", "<p></p>"},
+      {"text that is not a document", NoteWith("", "hello <b>"), "hello &lt;b&gt;", "", "<p>hello &lt;b&gt;</p>"},
       {"a field of the wrong type anywhere",
-       noteWith("T", DocumentOf({ParagraphNode({TextNode("a")}), R"({"type":"listitem","value":"2"})"})), "T", "",
+       NoteWith("T", DocumentOf({ParagraphNode({TextNode("a")}), R"({"type":"listitem","value":"2"})"})), "T", "",
        "<p>a</p>"},
-      {"a document with nothing to show", noteWith("T", DocumentOf({ParagraphNode({})})), "T", "", ""},
+      {"a document with nothing to show", NoteWith("T", DocumentOf({ParagraphNode({})})), "T", "", ""},
       {"date and participants escaped, stored order",
-       noteWith("A & 'B'", "{}", " 2026-01-02T03:04:05.123456789Z ", {"<Zed>", " ", "Ann"}), "A &amp; &#39;B&#39;",
+       NoteWith("A & 'B'", "{}", " 2026-01-02T03:04:05.123456789Z ", {"<Zed>", " ", "Ann"}), "A &amp; &#39;B&#39;",
        R"(<p class="meta"><strong>Date:</strong> 2026-01-02T03:04:05.123456789Z</p>)"
        R"(<p class="meta"><strong>Participants:</strong> &lt;Zed&gt;,  , Ann</p>)",
        ""},
       {"a section that ends with a line feed",
-       noteWith("T", DocumentOf({ParagraphNode({TextNode("p")})}), "", {"Anna"}), "T",
+       NoteWith("T", DocumentOf({ParagraphNode({TextNode("p")})}), "", {"Anna"}), "T",
        R"(<p class="meta"><strong>Participants:</strong> Anna</p>)", "<p>p</p>\n"},
   };
   for (const auto& c : cases) {
@@ -192,14 +182,20 @@ TEST(ExportHTMLTest, LinkAddresses) {
   }
 }
 
+class ExportHTMLStoreTest : public testing::StoreTest {};
+
+TEST_F(ExportHTMLStoreTest, ImagesComeFromTheNotesOwnFolder) {
+  const auto own = store->SaveNoteImage("n1", std::string("\x89PNG\r\n", 6), "image/png");
+  const auto other = store->SaveNoteImage("n2", "abc", "image/png");
+  ASSERT_TRUE(own && other);
+  const Note note = NoteWith("T", DocumentOf({ImageNode(*own), ImageNode(*other)}));
+  EXPECT_TRUE(buildExportHTML(note, storeImageResolver(*store, note.id))
+                  .ends_with("\n<p><img src=\"data:image/png;base64,iVBORw0K\" alt=\"\"/></p><p><em>[image: " + *other +
+                             "]</em></p>\n</body>\n</html>\n"));
+}
+
 TEST(ExportHTMLTest, OneDecodeRendersAsEveryNodeDecodedOnItsOwn) {
-  std::mt19937_64 rng(20261211);
-  for (int i = 0; i < 400; ++i) {
-    DocumentShape shape;
-    shape.targetBytes = 200 + rng() % 3000;
-    shape.oddities = i % 2 == 1;
-    if (i % 5 == 0) shape.listDepth = 1 + static_cast<int>(rng() % 8);
-    const std::string body = GeneratedDocument(rng, shape);
+  for (const std::string& body : GeneratedDocuments(20261211, 400)) {
     ASSERT_EQ(LiteralBodyHTML(body, fakeImages), lexicalBodyToHTML(body, fakeImages)) << "body: " << body;
   }
 }

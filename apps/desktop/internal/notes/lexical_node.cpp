@@ -1,36 +1,88 @@
 #include "lexical_node.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "../base/text.hpp"
 
 namespace quillmere::notes {
+
+const json::FieldNames kNodeKeyNames{"type",  "text",    "children", "format",  "tag",        "listType",  "url",
+                                     "assetId", "altText", "value",    "checked", "textFormat", "textStyle", "style"};
+
 namespace {
 
 using simdjson::dom::element_type;
 
-// One parser per thread for bodies and one for single nodes, so reading a
-// node never ends the life of a body's elements. Their buffers grow to the
-// largest text read and are then reused.
-simdjson::dom::parser& bodyParser() {
-  thread_local simdjson::dom::parser parser;
-  return parser;
+static_assert(std::is_trivially_destructible_v<exportNode>, "nodes are freed with their arena, unvisited");
+
+// The thread keeps one parser to lend to the decoded documents, so the
+// buffers it grew for one body serve the next; a document gives it back
+// when it is freed (or a second one is dropped).
+std::unique_ptr<simdjson::dom::parser>& spareParser() {
+  thread_local std::unique_ptr<simdjson::dom::parser> spare;
+  return spare;
 }
 
+// For the readers of a single node, which keep nothing of the parse.
 simdjson::dom::parser& nodeParser() {
   thread_local simdjson::dom::parser parser;
   return parser;
 }
 
+// Nodes in blocks that never move, the children of a node side by side.
+class NodeArena {
+ public:
+  std::span<exportNode> allocate(std::size_t n) {
+    if (n == 0) return {};
+    if (blocks_.empty() || left_ < n) {
+      const std::size_t size = std::max(n, kBlockNodes);
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size * sizeof(exportNode)));
+      next_ = reinterpret_cast<exportNode*>(blocks_.back().get());
+      left_ = size;
+    }
+    exportNode* first = next_;
+    for (std::size_t i = 0; i < n; ++i) new (first + i) exportNode();
+    next_ += n;
+    left_ -= n;
+    return {first, n};
+  }
+
+ private:
+  static constexpr std::size_t kBlockNodes = 1024;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  exportNode* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+struct DocStorage {
+  DocStorage() : parser(std::move(spareParser())) {
+    if (!parser) parser = std::make_unique<simdjson::dom::parser>();
+  }
+  ~DocStorage() {
+    if (auto& spare = spareParser(); !spare) spare = std::move(parser);
+  }
+  DocStorage(const DocStorage&) = delete;
+  DocStorage& operator=(const DocStorage&) = delete;
+
+  std::unique_ptr<simdjson::dom::parser> parser;
+  NodeArena nodes;
+};
+
 constexpr std::string_view kHighlightKey = "quillmereBlockHighlight";
 
 // Null leaves the target as it is; another type than a string fails.
+bool readString(json::Element value, std::string_view& target) {
+  return value.is_null() || !value.get_string().get(target);
+}
+
 bool readString(json::Element value, std::string& target) {
-  if (value.is_null()) return true;
   std::string_view s;
-  if (value.get_string().get(s)) return false;
-  target.assign(s);
+  if (!readString(value, s)) return false;
+  if (!value.is_null()) target.assign(s);
   return true;
 }
 
@@ -62,49 +114,57 @@ std::int64_t formatBits(json::Element value) {
 }
 
 // A value that qualifies as a highlight: an object whose "backgroundColor"
-// and "color" are non-empty texts.
-std::optional<BlockHighlight> readHighlight(json::Element value) {
-  BlockHighlight highlight;
-  if (!json::ReadObject(value, {{"backgroundColor", &highlight.backgroundColor}, {"color", &highlight.color}})) {
-    return std::nullopt;
+// and "color" are non-empty texts. Views into the parsed value.
+bool readHighlight(json::Element value, std::string_view& backgroundColor, std::string_view& color) {
+  static const json::FieldNames fields{"backgroundColor", "color"};
+  simdjson::dom::object object;
+  if (value.get_object().get(object)) return false;
+  std::string_view read[2];
+  for (auto [key, field] : object) {
+    const int i = fields.Find(key);
+    if (i >= 0 && !readString(field, read[i])) return false;
   }
-  if (highlight.backgroundColor.empty() || highlight.color.empty()) return std::nullopt;
-  return highlight;
+  if (read[0].empty() || read[1].empty()) return false;
+  backgroundColor = read[0];
+  color = read[1];
+  return true;
 }
 
 bool isHighlightKey(std::string_view key) { return key.find(kHighlightKey) != std::string_view::npos; }
 
+// The member of a key that holds a text.
+std::string_view exportNode::*textField(NodeKey key) {
+  switch (key) {
+    case NodeKey::kType: return &exportNode::type;
+    case NodeKey::kText: return &exportNode::text;
+    case NodeKey::kTag: return &exportNode::tag;
+    case NodeKey::kListType: return &exportNode::listType;
+    case NodeKey::kUrl: return &exportNode::url;
+    case NodeKey::kAssetId: return &exportNode::assetId;
+    default: return &exportNode::altText;
+  }
+}
+
 // The node decode. On failure node holds a partial result, which no caller
 // uses.
-bool decodeNode(json::Element element, exportNode& node) {
+bool decodeNode(json::Element element, exportNode& node, NodeArena& arena) {
   if (element.is_null()) return true;
   simdjson::dom::object object;
   if (element.get_object().get(object)) return false;
   for (auto [key, value] : object) {
-    switch (nodeKeyOf(key)) {
+    const NodeKey field = nodeKeyOf(key);
+    switch (field) {
       case NodeKey::kType:
-        if (!readString(value, node.type)) return false;
-        break;
       case NodeKey::kText:
-        if (!readString(value, node.text)) return false;
+      case NodeKey::kTag:
+      case NodeKey::kListType:
+      case NodeKey::kUrl:
+      case NodeKey::kAssetId:
+      case NodeKey::kAltText:
+        if (!readString(value, node.*textField(field))) return false;
         break;
       case NodeKey::kFormat:
         node.format = formatBits(value);
-        break;
-      case NodeKey::kTag:
-        if (!readString(value, node.tag)) return false;
-        break;
-      case NodeKey::kListType:
-        if (!readString(value, node.listType)) return false;
-        break;
-      case NodeKey::kUrl:
-        if (!readString(value, node.url)) return false;
-        break;
-      case NodeKey::kAssetId:
-        if (!readString(value, node.assetId)) return false;
-        break;
-      case NodeKey::kAltText:
-        if (!readString(value, node.altText)) return false;
         break;
       case NodeKey::kValue:
         if (!readInt(value, node.value)) return false;
@@ -120,11 +180,12 @@ bool decodeNode(json::Element element, exportNode& node) {
         if (value.is_null()) break;
         simdjson::dom::array children;
         if (value.get_array().get(children)) return false;
-        node.children.clear();
-        node.children.reserve(children.size());
+        const std::span<exportNode> slots = arena.allocate(children.size());
+        std::size_t i = 0;
         for (json::Element child : children) {
-          if (!decodeNode(child, node.children.emplace_back())) return false;
+          if (!decodeNode(child, slots[i++], arena)) return false;
         }
+        node.children = slots;
         break;
       }
       case NodeKey::kTextFormat:
@@ -137,7 +198,9 @@ bool decodeNode(json::Element element, exportNode& node) {
         node.styleRead = node.styleRead && readString(value, node.style);
         break;
       case NodeKey::kNone:
-        if (!node.highlight && isHighlightKey(key)) node.highlight = readHighlight(value);
+        if (!node.hasHighlight() && isHighlightKey(key)) {
+          readHighlight(value, node.highlightBackgroundColor, node.highlightColor);
+        }
         break;
     }
   }
@@ -146,12 +209,12 @@ bool decodeNode(json::Element element, exportNode& node) {
 
 }  // namespace
 
-BodyDocument readBodyDocument(std::string_view body) {
+BodyDocument readBodyDocument(std::string_view body, simdjson::dom::parser& parser) {
   BodyDocument doc;
   doc.trimmed = text::Trim(body);
   if (doc.trimmed.empty()) return doc;
   doc.shape = BodyShape::kNotDocument;
-  auto value = json::Parse(bodyParser(), doc.trimmed);
+  auto value = json::Parse(parser, doc.trimmed);
   if (!value) return doc;
   if (value->is_null()) {
     doc.shape = BodyShape::kEmpty;
@@ -172,35 +235,32 @@ BodyDocument readBodyDocument(std::string_view body) {
   return doc;
 }
 
-NodeKey nodeKeyOf(std::string_view key) {
-  // In the order of NodeKey.
-  static const json::FieldNames names{"type",  "text",    "children", "format",  "tag",        "listType",  "url",
-                                      "assetId", "altText", "value",    "checked", "textFormat", "textStyle", "style"};
-  return static_cast<NodeKey>(names.Find(key));
-}
-
-std::optional<exportNode> parseExportDoc(std::string_view body) {
-  const BodyDocument doc = readBodyDocument(body);
+std::optional<exportDoc> parseExportDoc(std::string_view body) {
+  auto storage = std::make_shared<DocStorage>();
+  const BodyDocument doc = readBodyDocument(body, *storage->parser);
+  exportDoc decoded;
   switch (doc.shape) {
     case BodyShape::kBlank:
     case BodyShape::kNotDocument:
       return std::nullopt;
     case BodyShape::kEmpty:
-      return exportNode{};
+      return decoded;
     case BodyShape::kRoot:
       break;
   }
-  exportNode root;
-  if (!decodeNode(doc.root, root)) return std::nullopt;
-  return root;
+  if (!decodeNode(doc.root, decoded.root, storage->nodes)) return std::nullopt;
+  decoded.storage = std::move(storage);
+  return decoded;
 }
 
-std::optional<exportNode> decodeExportNode(std::string_view json) {
-  auto element = json::Parse(nodeParser(), json);
+std::optional<exportDoc> decodeExportNode(std::string_view json) {
+  auto storage = std::make_shared<DocStorage>();
+  auto element = json::Parse(*storage->parser, json);
   if (!element) return std::nullopt;
-  exportNode node;
-  if (!decodeNode(*element, node)) return std::nullopt;
-  return node;
+  exportDoc decoded;
+  if (!decodeNode(*element, decoded.root, storage->nodes)) return std::nullopt;
+  decoded.storage = std::move(storage);
+  return decoded;
 }
 
 std::int64_t parseLexicalFormat(std::string_view json) {
@@ -266,7 +326,7 @@ TextFields parseTextFields(std::string_view json) {
 std::optional<BlockHighlight> blockHighlightFromRaw(std::string_view json) {
   const auto node = decodeExportNode(json);
   if (!node) return std::nullopt;
-  return blockHighlightFromNode(*node, json);
+  return blockHighlightFromNode(node->root, json);
 }
 
 std::optional<BlockHighlight> blockHighlightFromNode(const exportNode&, std::string_view json) {
@@ -276,8 +336,10 @@ std::optional<BlockHighlight> blockHighlightFromNode(const exportNode&, std::str
   simdjson::dom::object object;
   if (element->get_object().get(object)) return std::nullopt;
   for (auto [key, value] : object) {
-    if (!isHighlightKey(key)) continue;
-    if (auto highlight = readHighlight(value)) return highlight;
+    std::string_view backgroundColor, color;
+    if (isHighlightKey(key) && readHighlight(value, backgroundColor, color)) {
+      return BlockHighlight{std::string(backgroundColor), std::string(color)};
+    }
   }
   return std::nullopt;
 }

@@ -8,7 +8,9 @@
 // safe from any thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +32,12 @@ enum class BodyShape {
 struct BodyDocument {
   BodyShape shape = BodyShape::kBlank;
   std::string_view trimmed;  // the body without its surrounding white space
-  json::Element root;        // kRoot only
+  json::Element root;        // kRoot only; lives as long as the parser's document
 };
 
-// Reads a body with the calling thread's parser, whose buffers grow to the
-// largest body and are reused. root stays valid until the thread reads the
-// next body. Keys are matched in any letter case; of several "root" keys the
-// last that is not null counts.
-BodyDocument readBodyDocument(std::string_view body);
+// Reads a body with the given parser. Keys are matched in any letter case;
+// of several "root" keys the last that is not null counts.
+BodyDocument readBodyDocument(std::string_view body, simdjson::dom::parser& parser);
 
 // The keys of a node object that some reader knows, matched in any letter
 // case (json::SameKey).
@@ -59,7 +59,10 @@ enum class NodeKey {
   kStyle,
 };
 
-NodeKey nodeKeyOf(std::string_view key);
+// The names in the order of NodeKey.
+extern const json::FieldNames kNodeKeyNames;
+
+inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNodeKeyNames.Find(key)); }
 
 // ---- The export's typed model
 
@@ -80,19 +83,20 @@ struct BlockHighlight {
 };
 
 // One node of the body document. A field whose key is absent or null is
-// empty, 0 or (checked) absent.
+// empty, 0 or (checked) absent. Texts and children point into the exportDoc
+// that holds the node.
 struct exportNode {
-  std::string type;
-  std::string text;
+  std::string_view type;
+  std::string_view text;
   std::int64_t format = 0;  // text format bits; an alignment word reads as 0
-  std::string tag;
-  std::string listType;
-  std::string url;
-  std::string assetId;
-  std::string altText;
+  std::string_view tag;
+  std::string_view listType;
+  std::string_view url;
+  std::string_view assetId;
+  std::string_view altText;
   std::int64_t value = 0;
   std::optional<bool> checked;
-  std::vector<exportNode> children;
+  std::span<const exportNode> children;
 
   // What the HTML document reads from a node's JSON text besides the fields
   // above, taken in the same pass; none of it fails the decode.
@@ -101,22 +105,30 @@ struct exportNode {
   // neither has another JSON type.
   bool elementTextRead = true;
   std::int64_t textFormat = 0;
-  std::string textStyle;
+  std::string_view textStyle;
   // "style", untrimmed: read when it is a string, absent or null.
   bool styleRead = true;
-  std::string style;
-  // blockHighlightFromNode of the node's JSON text.
-  std::optional<BlockHighlight> highlight;
+  std::string_view style;
+  // blockHighlightFromNode of the node's JSON text; both empty for none.
+  std::string_view highlightBackgroundColor;
+  std::string_view highlightColor;
 
-  bool operator==(const exportNode&) const = default;
+  bool hasHighlight() const { return !highlightBackgroundColor.empty(); }
+};
+
+// A decoded body document (or node). Copies share what the nodes point
+// into: the parsed text and the nodes themselves.
+struct exportDoc {
+  exportNode root;
+  std::shared_ptr<const void> storage;
 };
 
 // The decoded root of a body's document; nothing when the body is blank or
 // does not decode. "{}", "null" and a null "root" give an empty root.
-std::optional<exportNode> parseExportDoc(std::string_view body);
+std::optional<exportDoc> parseExportDoc(std::string_view body);
 
 // The same decode of one node's JSON text; nothing when it does not decode.
-std::optional<exportNode> decodeExportNode(std::string_view json);
+std::optional<exportDoc> decodeExportNode(std::string_view json);
 
 // The bits of the JSON text of a "format" value: an integer as it is, another
 // number truncated toward zero (saturated at the ends of the range), a string

@@ -15,11 +15,11 @@ using testing::TextNode;
 // The decoded tree in brief: type, then text, format and the other fields
 // that are set, then the children in brackets.
 std::string outline(const exportNode& node) {
-  std::string s = node.type.empty() ? "-" : node.type;
-  if (!node.text.empty()) s += " text=" + node.text;
+  std::string s = node.type.empty() ? "-" : std::string(node.type);
+  if (!node.text.empty()) s += " text=" + std::string(node.text);
   if (node.format != 0) s += " format=" + std::to_string(node.format);
-  if (!node.tag.empty()) s += " tag=" + node.tag;
-  if (!node.listType.empty()) s += " listType=" + node.listType;
+  if (!node.tag.empty()) s += " tag=" + std::string(node.tag);
+  if (!node.listType.empty()) s += " listType=" + std::string(node.listType);
   if (node.value != 0) s += " value=" + std::to_string(node.value);
   if (node.checked) s += *node.checked ? " checked" : " unchecked";
   if (!node.children.empty()) {
@@ -31,8 +31,8 @@ std::string outline(const exportNode& node) {
 }
 
 std::string decoded(std::string_view body) {
-  const auto root = parseExportDoc(body);
-  return root ? outline(*root) : "not decoded";
+  const auto doc = parseExportDoc(body);
+  return doc ? outline(doc->root) : "not decoded";
 }
 
 TEST(ParseExportDocTest, DecodesAllOrNothing) {
@@ -86,8 +86,8 @@ TEST(ParseExportDocTest, EditorDocumentKeepsTextBitsAndReadsAlignmentAsZero) {
       "list tag=ol listType=number [listitem value=1 checked [text text=x]]]",
       decoded(body));
   // The same rules for one node's JSON text.
-  EXPECT_EQ(std::optional<exportNode>(), decodeExportNode(R"({"type":"listitem","value":"2"})"));
-  EXPECT_EQ("text text=a format=1", outline(*decodeExportNode(R"({"type":"text","text":"a","format":"BOLD"})")));
+  EXPECT_FALSE(decodeExportNode(R"({"type":"listitem","value":"2"})"));
+  EXPECT_EQ("text text=a format=1", outline(decodeExportNode(R"({"type":"text","text":"a","format":"BOLD"})")->root));
 }
 
 TEST(ParseLexicalFormatTest, NumbersNamesAndEverythingElse) {
@@ -162,7 +162,11 @@ TEST(BlockHighlightTest, FirstQualifyingTopLevelKey) {
     EXPECT_EQ(c.want, blockHighlightFromRaw(c.json)) << "node: " << c.json;
     // The decode reads the same from the same text.
     if (const auto node = decodeExportNode(c.json)) {
-      EXPECT_EQ(c.want, node->highlight) << "node: " << c.json;
+      const exportNode& n = node->root;
+      EXPECT_EQ(c.want, n.hasHighlight() ? std::optional(BlockHighlight{std::string(n.highlightBackgroundColor),
+                                                                        std::string(n.highlightColor)})
+                                         : std::nullopt)
+          << "node: " << c.json;
     }
   }
   EXPECT_EQ(none, blockHighlightFromNode(exportNode{}, ""));

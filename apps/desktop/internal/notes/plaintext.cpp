@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
+// One parser per thread: its buffers grow to the largest body read and are
+// then reused for every later one.
+simdjson::dom::parser& threadParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
 bool endsLine(std::string_view type) {
   return type == "paragraph" || type == "quillmere-paragraph" || type == "heading" || type == "quote";
 }
@@ -22,6 +29,7 @@ bool endsLine(std::string_view type) {
 // Returns false when a value has the wrong JSON type, which fails the whole
 // document.
 bool collectText(json::Element node, std::string* out) {
+  static const json::FieldNames nodeFields{"type", "text", "children"};
   if (node.is_null()) return true;  // an empty node
   simdjson::dom::object object;
   if (node.get_object().get(object)) return false;
@@ -30,14 +38,14 @@ bool collectText(json::Element node, std::string* out) {
   simdjson::dom::array children;
   bool hasChildren = false;
   for (auto [key, value] : object) {
-    switch (nodeKeyOf(key)) {
-      case NodeKey::kType:
+    switch (nodeFields.Find(key)) {
+      case 0:
         if (!value.is_null() && value.get_string().get(type)) return false;
         break;
-      case NodeKey::kText:
+      case 1:
         if (!value.is_null() && value.get_string().get(text)) return false;
         break;
-      case NodeKey::kChildren:
+      case 2:
         if (value.is_null()) break;
         if (value.get_array().get(children)) return false;
         hasChildren = true;
@@ -81,7 +89,7 @@ std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
-  const BodyDocument doc = readBodyDocument(body);
+  const BodyDocument doc = readBodyDocument(body, threadParser());
   switch (doc.shape) {
     case BodyShape::kBlank:
     case BodyShape::kEmpty:
