@@ -122,12 +122,14 @@ ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::millise
   ProcessRun run;
   const auto deadline = Clock::now() + limit;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     run.failure = "pipe: " + ErrnoText(errno);
     return run;
   }
   Fd readEnd(fds[0]);
   Fd writeEnd(fds[1]);
+  // Only our end waits on nothing: the browser's writes must block as usual.
+  fcntl(readEnd.get(), F_SETFL, fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -104,7 +104,11 @@ TEST(PdfConversionTest, PrintsThePageWithTheFirstModeAndCleansUp) {
   testing::TempDir tmp;
   const std::string root = tmp / "temp dir é";  // the URL encodes it, the output path does not
   std::filesystem::create_directory(root);
-  FakeBrowser browser{std::string(kWritesPdf)};
+  // Standard input is empty, and standard output blocks as a program expects.
+  FakeBrowser browser{"[ -z \"$(cat)\" ] || exit 8\n"
+                      "flags=$(awk '/^flags/ {print $2}' /proc/$$/fdinfo/1)\n"
+                      "[ $((0$flags & 04000)) -eq 0 ] || exit 9\n" +
+                      std::string(kWritesPdf)};
   const std::string html = "<!doctype html><p>Árvíztűrő Καλημέρα</p>\n";
 
   auto pdf = ConvertHTMLBytesToPDF(html, {{"/nonexistent/chrome", browser.path()}, kPatient, root});
