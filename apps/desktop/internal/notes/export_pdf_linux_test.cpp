@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "testing/temp_dir.hpp"
 
@@ -165,9 +166,15 @@ TEST(PdfConversionTest, EveryFailureIsReportedAndLeavesNothingBehind) {
     if (testing::Exists(browser.path() + ".helpers")) {
       std::ifstream helpers(browser.path() + ".helpers");
       for (pid_t pid; helpers >> pid;) {
-        // Gone, or a zombie waiting for whoever adopted it.
+        // Gone, or a zombie waiting for whoever adopted it, once the kill
+        // has been dealt with; the helper would sleep on for 30 s.
         const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-        const std::string state = testing::Exists(stat) ? testing::ReadFile(stat) : "";
+        std::string state;
+        for (int i = 0; i < 500; ++i) {
+          state = testing::Exists(stat) ? testing::ReadFile(stat) : "";
+          if (state.empty() || state.find(") Z ") != std::string::npos) break;
+          std::this_thread::sleep_for(10ms);
+        }
         EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << c.name << ": " << state;
       }
     }
