@@ -36,6 +36,7 @@
 #include "internal/sqlite/sqlite.hpp"
 #include "testing/literal_search.hpp"
 #include "testing/temp_dir.hpp"
+#include "timing.hpp"
 
 namespace quillmere::bench {
 namespace {
@@ -427,20 +428,6 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
 }
 
 // ---- Measurements ----
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& fn) {
-  const auto began = Clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t mid = v.size() / 2;
-  return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
-}
 
 [[noreturn]] void die(std::string_view step, const Error& error) {
   fmt::print(stderr, "{}: {}\n", step, error.text());

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
-
 #include "text.hpp"
 
 namespace quillmere::json {
@@ -247,21 +245,23 @@ bool SameKey(std::string_view key, std::string_view field) {
 
 FieldNames::FieldNames(std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
-    if (count_ == kMaxNames) std::abort();  // a programming error
     std::string lower(name);
     for (char& c : lower) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c == 'k' || c == 's' || static_cast<unsigned char>(c) >= 0x80) foldsFromOtherScripts_ = true;
+      if (c == 'k' || c == 's') mayFold_ = true;
     }
-    lowered_[count_] = std::move(lower);
-    names_[count_] = lowered_[count_];
-    ++count_;
+    if (!isAscii(lower)) {
+      mayFold_ = true;
+      asciiNames_ = false;
+    }
+    byLength_[std::min(lower.size(), kBuckets - 1)].push_back(static_cast<int>(lowered_.size()));
+    lowered_.push_back(std::move(lower));
   }
 }
 
 int FieldNames::findFolding(std::string_view key) const {
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (SameKey(key, names_[i])) return static_cast<int>(i);
+  for (std::size_t i = 0; i < lowered_.size(); ++i) {
+    if (text::EqualFold(key, lowered_[i])) return static_cast<int>(i);
   }
   return -1;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -70,8 +72,8 @@ std::string PaddedText(std::string_view text);
 // another letter case (simple case folding).
 bool SameKey(std::string_view key, std::string_view field);
 
-// A few ASCII field names, matched against object keys by the rule of
-// SameKey, for readers that look at every key of large documents.
+// Field names, matched against object keys by the rule of SameKey, for
+// readers that look at every key of large documents.
 class FieldNames {
  public:
   FieldNames(std::initializer_list<std::string_view> names);
@@ -80,19 +82,27 @@ class FieldNames {
 
   // The index of the first name that the key names, or -1.
   int Find(std::string_view key) const {
-    if (!foldsFromOtherScripts_) {
-      // Only the Kelvin sign and the long s fold onto ASCII letters (k and
-      // s), so without those letters only an ASCII key of the same length
-      // can match.
-      for (std::size_t i = 0; i < count_; ++i) {
-        if (key.size() == names_[i].size() && equalAsciiIgnoringCase(key, names_[i])) return static_cast<int>(i);
-      }
-      return -1;
+    for (const int i : byLength_[std::min(key.size(), kBuckets - 1)]) {
+      if (key.size() == lowered_[i].size() && equalAsciiIgnoringCase(key, lowered_[i])) return i;
     }
-    return findFolding(key);
+    // Only the Kelvin sign and the long s fold onto ASCII letters (k and s),
+    // so for ASCII names only a key with other characters is left to try.
+    return mayFold_ && !(asciiNames_ && isAscii(key)) ? findFolding(key) : -1;
   }
 
  private:
+  static bool isAscii(std::string_view key) {
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, key.data() + i, 8);
+      if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < key.size(); ++i) {
+      if (static_cast<unsigned char>(key[i]) >= 0x80) return false;
+    }
+    return true;
+  }
   static bool equalAsciiIgnoringCase(std::string_view key, std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
       char c = key[i];
@@ -103,11 +113,13 @@ class FieldNames {
   }
   int findFolding(std::string_view key) const;
 
-  static constexpr std::size_t kMaxNames = 8;
-  std::string_view names_[kMaxNames];  // lower-cased
-  std::string lowered_[kMaxNames];
-  std::size_t count_ = 0;
-  bool foldsFromOtherScripts_ = false;
+  // Indexes of the names by byte length (the last bucket holds every longer
+  // one), so a key is compared only with names as long as itself.
+  static constexpr std::size_t kBuckets = 32;
+  std::vector<std::string> lowered_;
+  std::vector<int> byLength_[kBuckets];
+  bool mayFold_ = false;      // some name holds a k, an s or a non-ASCII character
+  bool asciiNames_ = true;
 };
 
 // Reads one value by the same rule; null leaves the target as it is.

@@ -86,6 +86,11 @@ TEST(JsonReadObjectTest, WrongTypeFailsTheWholeRead) {
 TEST(JsonFieldNamesTest, FindsKeysByTheSameRuleAsSameKey) {
   const FieldNames node{"type", "text", "children"};
   const FieldNames folding{"kind", "Style"};  // letters that other scripts fold onto
+  // More names than one bucket of lengths holds, some longer than any bucket.
+  const FieldNames many{"type",     "text",    "children",  "format",    "tag",
+                        "listType", "url",     "assetId",   "altText",   "value",
+                        "checked",  "textFormat", "textStyle", "style", "aVeryLongFieldNameBeyondTheBuckets",
+                        "aVeryLongFieldNameBeyondTheBucketsToo"};
   const struct {
     const FieldNames& names;
     std::string key;
@@ -103,6 +108,13 @@ TEST(JsonFieldNamesTest, FindsKeysByTheSameRuleAsSameKey) {
       {folding, "\xC5\xBFTYLE", 1, "Style"},     // long s
       {folding, "style", 1, "Style"},
       {folding, "kin", -1, ""},
+      {many, "STYLE", 13, "style"},
+      {many, "textstyle", 12, "textStyle"},
+      {many, "chec\xE2\x84\xAA" "ed", 10, "checked"},
+      {many, "li\xC5\xBFttype", 5, "listType"},
+      {many, "version", -1, ""},
+      {many, "AVERYLONGFIELDNAMEBEYONDTHEBUCKETSTOO", 15, "aVeryLongFieldNameBeyondTheBucketsToo"},
+      {many, "aVeryLongFieldNameBeyondTheBucket", -1, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.want, c.names.Find(c.key)) << "key: " << c.key;

@@ -4,6 +4,7 @@
 
 #include "../base/json.hpp"
 #include "../base/text.hpp"
+#include "lexical_node.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -88,27 +89,19 @@ std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
-  const std::string_view trimmed = text::Trim(body);
-  if (trimmed.empty()) return std::string();
-  auto root = json::Parse(threadParser(), trimmed);
-  if (!root) return fallbackPlain(trimmed);
-  if (root->is_null()) return std::string();
-  simdjson::dom::object document;
-  if (root->get_object().get(document)) return fallbackPlain(trimmed);
-
-  static const json::FieldNames documentFields{"root"};
-  json::Element node;
-  bool hasNode = false;
-  for (auto [key, value] : document) {
-    if (documentFields.Find(key) != 0 || value.is_null()) continue;
-    if (!value.is_object()) return fallbackPlain(trimmed);
-    node = value;
-    hasNode = true;
+  const BodyDocument doc = readBodyDocument(body, threadParser());
+  switch (doc.shape) {
+    case BodyShape::kBlank:
+    case BodyShape::kEmpty:
+      return std::string();
+    case BodyShape::kNotDocument:
+      return fallbackPlain(doc.trimmed);
+    case BodyShape::kRoot:
+      break;
   }
-  if (!hasNode) return std::string();
   std::string out;
-  out.reserve(trimmed.size() / 4);
-  if (!collectText(node, &out)) return fallbackPlain(trimmed);
+  out.reserve(doc.trimmed.size() / 4);
+  if (!collectText(doc.root, &out)) return fallbackPlain(doc.trimmed);
   trimInPlace(out);
   return out;
 }

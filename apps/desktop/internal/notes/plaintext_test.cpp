@@ -94,6 +94,23 @@ TEST(BodyPlainTextTest, DocumentsOfTheEditor) {
   for (const auto& c : cases) EXPECT_EQ(c.want, BodyPlainText(c.body)) << c.name << ": " << c.body;
 }
 
+// The bodies whose plain text the page's tests check too.
+TEST(BodyPlainTextTest, SharedFixture) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element fixture;
+  ASSERT_FALSE(parser.load(QUILLMERE_TESTDATA_DIR "/body_plaintext.json").get(fixture));
+  int cases = 0;
+  for (simdjson::dom::element c : fixture["cases"].get_array()) {
+    const std::string_view name = c["name"].get_string().value();
+    const std::string_view want = c["plainText"].get_string().value();
+    const simdjson::dom::element body = c["body"].value();
+    const std::string text = body.is_string() ? std::string(body.get_string().value()) : simdjson::to_string(body);
+    EXPECT_EQ(want, BodyPlainText(text)) << name << ": " << text;
+    ++cases;
+  }
+  EXPECT_GT(cases, 0);
+}
+
 TEST(BodyPlainTextTest, BodiesThatAreNoDocumentGiveThemselvesTrimmed) {
   const struct {
     std::string body, want;

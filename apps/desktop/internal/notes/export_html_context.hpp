@@ -1,0 +1,69 @@
+#pragma once
+
+// The standalone HTML export document of a note: a fixed head with its style
+// sheet, the export title, the date and participants, and the body rendered
+// element by element with its text formats, paragraph highlights and images
+// as data URLs. Plain functions without state that never fail; safe from any
+// thread, as far as the resolver is.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "export.hpp"
+#include "lexical_node.hpp"
+#include "store.hpp"
+
+namespace quillmere::notes {
+
+// The bytes of the document. The resolver is asked once for every image
+// with an asset id; an image it does not resolve is written as a
+// placeholder naming the asset id.
+std::string buildExportHTML(const Note& note, const ImageResolver& resolver);
+
+// Replaces &, ', <, > and " by their character references, in one pass.
+std::string escapeHTML(std::string_view text);
+
+// The text format that a node hands down to the text below it.
+struct htmlExportCtx {
+  std::int64_t format = 0;
+  std::string_view style;  // CSS declarations, in the decoded document
+
+  // The context for the children of a node: its "textFormat" bits added,
+  // its "textStyle" in place of the style when not blank; unchanged when
+  // either has another JSON type.
+  htmlExportCtx withElementRaw(const exportNode& node) const;
+};
+
+// The HTML of a body's document, from one decode of the whole body; nothing
+// when the body does not decode ("" when it decodes with nothing to show).
+std::optional<std::string> lexicalBodyToHTML(std::string_view body, const ImageResolver& resolver);
+
+// The HTML of one decoded node and its subtree, appended to out.
+void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, const htmlExportCtx& ctx,
+                       std::string& out);
+
+// ` style="background-color:…;color:…"` for a highlighted paragraph, else "".
+std::string paragraphBlockStyle(const exportNode& paragraph);
+
+// The escaped run in its marks, inside a span with the style when there is
+// one; "" for an empty run.
+std::string formatHTMLTextWithStyle(std::string_view text, std::int64_t format, std::string_view style);
+
+// A heading's tag when it is a plain element name (an ASCII letter, then
+// ASCII letters and digits), else "h2": a stored tag cannot add attributes
+// or markup.
+std::string_view htmlHeadingTag(std::string_view tag);
+
+// The address of a link, or "about:blank" when it names a scheme other than
+// http, https, mailto, sms and tel (javascript:, data:, ...), as the editor's
+// own link node writes it: the scheme is looked for after taking out C0
+// controls, DEL and white space, which browsers skip there too.
+std::string_view htmlLinkHref(std::string_view url);
+
+// The escaped run in its marks: code innermost, then strong, em, u and s
+// outermost; "" for an empty run.
+std::string formatHTMLText(std::string_view text, std::int64_t format);
+
+}  // namespace quillmere::notes

@@ -1,0 +1,164 @@
+#pragma once
+
+// The note body document as the backend reads it. Every reader of bodies
+// (the plain text and the export's typed decode) goes through one reading of
+// a stored body (its trim, its JSON value, its "root") and of a node's keys.
+// Below that, the export's typed model of the nodes and its decode, which
+// is all or nothing over a whole subtree. Plain functions without state;
+// safe from any thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../base/json.hpp"
+
+namespace quillmere::notes {
+
+// ---- Reading a stored body
+
+enum class BodyShape {
+  kBlank,        // nothing but white space
+  kNotDocument,  // not one JSON value; or neither an object nor null; or a
+                 // "root" that is neither an object nor null
+  kEmpty,        // the JSON null, or an object without "root" or with a null one
+  kRoot,         // an object whose "root" is an object
+};
+
+struct BodyDocument {
+  BodyShape shape = BodyShape::kBlank;
+  std::string_view trimmed;  // the body without its surrounding white space
+  json::Element root;        // kRoot only; lives as long as the parser's document
+};
+
+// Reads a body with the given parser. Keys are matched in any letter case;
+// of several "root" keys the last that is not null counts.
+BodyDocument readBodyDocument(std::string_view body, simdjson::dom::parser& parser);
+
+// The keys of a node object that some reader knows, matched in any letter
+// case (json::SameKey).
+enum class NodeKey {
+  kNone = -1,
+  kType,
+  kText,
+  kChildren,
+  kFormat,
+  kTag,
+  kListType,
+  kUrl,
+  kAssetId,
+  kAltText,
+  kValue,
+  kChecked,
+  kTextFormat,
+  kTextStyle,
+  kStyle,
+};
+
+// The names in the order of NodeKey.
+extern const json::FieldNames kNodeKeyNames;
+
+inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNodeKeyNames.Find(key)); }
+
+// ---- The export's typed model
+
+// Text format bits that the export documents draw.
+inline constexpr std::int64_t kFormatBold = 1;
+inline constexpr std::int64_t kFormatItalic = 2;
+inline constexpr std::int64_t kFormatStrikethrough = 4;
+inline constexpr std::int64_t kFormatUnderline = 8;
+inline constexpr std::int64_t kFormatCode = 16;
+
+// A paragraph's highlight colours as they stand in the document, neither
+// trimmed nor checked.
+struct BlockHighlight {
+  std::string backgroundColor;
+  std::string color;
+
+  bool operator==(const BlockHighlight&) const = default;
+};
+
+// One node of the body document. A field whose key is absent or null is
+// empty, 0 or (checked) absent. Texts and children point into the exportDoc
+// that holds the node.
+struct exportNode {
+  std::string_view type;
+  std::string_view text;
+  std::int64_t format = 0;  // text format bits; an alignment word reads as 0
+  std::string_view tag;
+  std::string_view listType;
+  std::string_view url;
+  std::string_view assetId;
+  std::string_view altText;
+  std::int64_t value = 0;
+  std::optional<bool> checked;
+  std::span<const exportNode> children;
+
+  // What the HTML document reads from a node's JSON text besides the fields
+  // above, taken in the same pass; none of it fails the decode.
+  //
+  // "textFormat" (an integer) and "textStyle" (a string): both read when
+  // neither has another JSON type.
+  bool elementTextRead = true;
+  std::int64_t textFormat = 0;
+  std::string_view textStyle;
+  // "style", untrimmed: read when it is a string, absent or null.
+  bool styleRead = true;
+  std::string_view style;
+  // blockHighlightFromNode of the node's JSON text; both empty for none.
+  std::string_view highlightBackgroundColor;
+  std::string_view highlightColor;
+
+  bool hasHighlight() const { return !highlightBackgroundColor.empty(); }
+};
+
+// A decoded body document (or node). Copies share what the nodes point
+// into: the parsed text and the nodes themselves.
+struct exportDoc {
+  exportNode root;
+  std::shared_ptr<const void> storage;
+};
+
+// The decoded root of a body's document; nothing when the body is blank or
+// does not decode. "{}", "null" and a null "root" give an empty root.
+std::optional<exportDoc> parseExportDoc(std::string_view body);
+
+// The same decode of one node's JSON text; nothing when it does not decode.
+std::optional<exportDoc> decodeExportNode(std::string_view json);
+
+// The bits of the JSON text of a "format" value: an integer as it is, another
+// number truncated toward zero (saturated at the ends of the range), a string
+// by its format names, anything else (and no text at all) 0.
+std::int64_t parseLexicalFormat(std::string_view json);
+
+// The bits of the format names ("bold", "italic", "strikethrough",
+// "underline", "code", "highlight") among the white-space-separated words of
+// the text, in any letter case; other words add nothing.
+std::int64_t lexicalFormatNameToBitmask(std::string_view names);
+
+struct TextFields {
+  std::string text;  // untrimmed
+  std::int64_t format = 0;
+  std::string style;  // trimmed
+
+  bool operator==(const TextFields&) const = default;
+};
+
+// A text node's run, format bits and style from its JSON text; empty values
+// when it is not an object or its "text" or "style" is not a string.
+TextFields parseTextFields(std::string_view json);
+
+// The highlight of a node's JSON text, when the node decodes.
+std::optional<BlockHighlight> blockHighlightFromRaw(std::string_view json);
+
+// The highlight in the top-level keys of the node's JSON text whose names
+// hold "quillmereBlockHighlight" (letter case counts): the first whose value
+// is an object with a non-empty "backgroundColor" and "color" text. The
+// decoded node is not consulted.
+std::optional<BlockHighlight> blockHighlightFromNode(const exportNode& node, std::string_view json);
+
+}  // namespace quillmere::notes

@@ -1,0 +1,71 @@
+#pragma once
+
+// Note body documents in the stored form of the editor: compact, keys in the
+// editor's order. Writers of single nodes for fixtures, and generated
+// documents for the randomized tests and the benchmark. Shared by the tests
+// and the benchmark.
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/notes/store.hpp"
+
+namespace quillmere::testing {
+
+using Nodes = std::vector<std::string>;
+
+std::string TextNode(std::string_view text, int format = 0, std::string_view style = "");
+std::string TabNode();
+std::string LineBreakNode();
+// "textFormat" and "textStyle" are the first text child's, as the editor
+// copies them.
+std::string ParagraphNode(const Nodes& children, int textFormat = 0, std::string_view textStyle = "");
+std::string HighlightedParagraphNode(const Nodes& children, std::string_view backgroundColor,
+                                     std::string_view color, int textFormat = 0);
+std::string HeadingNode(std::string_view tag, const Nodes& children);
+std::string QuoteNode(const Nodes& children);
+// listType "bullet", "number" or "check".
+std::string ListNode(std::string_view listType, const Nodes& items, int start = 1);
+// task: the kit's task state in "$"; checked: ticked. In a "check" list the
+// tick is written as "checked" instead.
+std::string ListItemNode(const Nodes& children, int indent, int value, bool task = false, bool checked = false,
+                         bool checkList = false);
+std::string LinkNode(std::string_view url, const Nodes& children);
+std::string CodeNode(const Nodes& children, std::string_view language = "");
+std::string CodeHighlightNode(std::string_view text, std::string_view highlightType);
+std::string TableNode(const std::vector<std::vector<Nodes>>& rows);  // rows of cells of blocks
+std::string RuleNode();
+std::string ImageNode(std::string_view assetId, std::string_view altText = "");
+std::string DocumentOf(const Nodes& children);
+
+struct DocumentShape {
+  std::size_t targetBytes = 1500;  // blocks are added until the body is this long
+  // 0: lists of one level with now and then a list nested in it; n: every
+  // list is nested n levels deep.
+  int listDepth = 0;
+  // Also what the editor does not write, for comparisons of renderers: runs
+  // of blanks or with line feeds, formats as names or fractions, styles of
+  // the wrong type, unknown node types, odd heading tags and link
+  // addresses, lists in quotes and cells, now and then a field of the wrong
+  // type that fails the whole document.
+  bool oddities = false;
+};
+
+// A document of every kind of block and inline node of the editor, with
+// text in several languages and with the characters that the export
+// documents escape.
+std::string GeneratedDocument(std::mt19937_64& rng, const DocumentShape& shape);
+
+// Small documents for randomized comparisons: 200 bytes to 3 KB, every
+// other one with oddities, every fifth with lists nested 1 to 8 deep.
+std::vector<std::string> GeneratedDocuments(std::uint64_t seed, int count);
+
+// A note as the store gives it (id "n1").
+notes::Note NoteWith(std::string title, std::string body, std::string date = "",
+                     std::vector<std::string> participants = {});
+
+}  // namespace quillmere::testing
