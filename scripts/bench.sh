@@ -6,7 +6,11 @@
 #
 #   scripts/bench.sh export [--skip-literal]
 #
-# runs the export documents' benchmark instead (about a minute).
+# runs the export documents' benchmark instead (about a minute), and
+#
+#   scripts/bench.sh pdf [ROUNDS]
+#
+# the PDF export's (7 rounds by default, about four minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,8 +18,8 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW
   -DQUILLMERE_BENCHMARKS=ON >/dev/null
 # The build's log is shown only when it fails.
 benchmark=list_benchmark
-if [[ "${1:-}" == export ]]; then
-  benchmark=export_benchmark
+if [[ "${1:-}" == export || "${1:-}" == pdf ]]; then
+  benchmark=$1_benchmark
   shift
 fi
 if ! cmake --build build-bench --target "$benchmark" -j "$(nproc)" >build-bench/build.log 2>&1; then

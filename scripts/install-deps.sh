@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap xdg-utils
   nodejs npm
   xvfb xauth xdotool imagemagick sqlite3
+  chromium poppler-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "internal/base/base64.hpp"
 #include "internal/base/clock.hpp"
+#include "internal/base/text.hpp"
 #include "internal/notes/language.hpp"
 #include "internal/notes/reveal_linux.hpp"
 #include "internal/notes/settings_wizard.hpp"
@@ -221,6 +222,58 @@ Result<DataUrl> App::GetNoteImageDataURL(std::string_view noteId, std::string_vi
     if (!url) return std::unexpected(url.error());
     return DataUrl{std::move(*url)};
   });
+}
+
+void App::SetPdfConversion(notes::PdfConversionOptions options) {
+  std::lock_guard<std::mutex> lock(pdfMu_);
+  pdf_ = std::move(options);
+}
+
+notes::PdfConversionOptions App::pdfConversion() const {
+  std::lock_guard<std::mutex> lock(pdfMu_);
+  return pdf_;
+}
+
+Result<void> App::exportNote(std::string_view id, std::string_view formatText, bool pageDocument,
+                             const ExportBuilder& build) {
+  auto ctx = requireContext();
+  if (!ctx) return std::unexpected(ctx.error());
+  return withStore([&](notes::Store& store) -> Result<void> {
+    auto note = store.Get(id);
+    if (!note) return std::unexpected(note.error());
+    if (auto valid = notes::ValidateExportNote(*note); !valid) return valid;
+    const notes::ExportFormat format = notes::NormalizeExportFormat(formatText);
+    if (pageDocument && format != notes::ExportFormat::kHtml && format != notes::ExportFormat::kPdf) {
+      return Fail("SaveNoteExport supports html and pdf only");
+    }
+
+    shell::SaveDialogOptions options;
+    options.defaultFilename = notes::SuggestedExportFilename(*note, format);
+    options.title = kExportDialogTitle;
+    options.filters = {{std::string(notes::ExportFilterDescription(format)),
+                        "*" + std::string(notes::FileExtension(format))}};
+    auto path = (*ctx)->SaveFileDialog(options);
+    if (!path) return std::unexpected(path.error());
+    if (text::IsBlank(*path)) return {};
+
+    auto bytes = build(store, *note, format);
+    if (!bytes) return std::unexpected(bytes.error());
+    return notes::WriteExportFile(*path, *bytes);
+  });
+}
+
+Result<void> App::ExportNote(std::string_view id, std::string_view format) {
+  return exportNote(id, format, false, [this](notes::Store& store, const notes::Note& note, notes::ExportFormat f) {
+    return store.BuildExportBytes(note, f, pdfConversion());
+  });
+}
+
+Result<void> App::SaveNoteExport(std::string_view id, std::string_view format, std::string_view html) {
+  return exportNote(id, format, true,
+                    [&](notes::Store&, const notes::Note&, notes::ExportFormat f) -> Result<std::string> {
+                      if (f == notes::ExportFormat::kPdf) return notes::ConvertHTMLBytesToPDF(html, pdfConversion());
+                      return std::string(html);
+                    });
 }
 
 }  // namespace quillmere

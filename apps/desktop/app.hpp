@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "internal/app/save_flush.hpp"
 #include "internal/base/error.hpp"
+#include "internal/notes/export_format.hpp"
+#include "internal/notes/export_pdf_linux.hpp"
 #include "internal/notes/preferences.hpp"
 #include "internal/notes/settings.hpp"
 #include "internal/notes/store.hpp"
@@ -25,6 +28,7 @@ inline constexpr std::string_view kSaveFlushEvent = "quillmere:request-save-flus
 inline constexpr std::string_view kSaveFlushTimeoutWarning = "save flush timed out before close";
 inline constexpr std::string_view kStoreUnavailable = "notes database is not available";
 inline constexpr std::string_view kContextNotReady = "application context is not ready";
+inline constexpr std::string_view kExportDialogTitle = "Export note";
 inline constexpr auto kSaveFlushWait = std::chrono::seconds(3);
 inline constexpr auto kScheduledQuitDelay = std::chrono::milliseconds(250);
 
@@ -100,7 +104,26 @@ class App {
   Result<std::string> ImportNoteImageFromPath(std::string_view noteId, std::string_view path);
   Result<DataUrl> GetNoteImageDataURL(std::string_view noteId, std::string_view assetId);
 
+  // Export into the file chosen in the save dialog "Export note", which
+  // comes after the note is read and before anything is rendered; a
+  // cancelled dialog writes nothing and succeeds. ExportNote renders the
+  // stored note; SaveNoteExport writes the page's own HTML document as it
+  // is, or printed to PDF, and refuses the other formats before the dialog.
+  Result<void> ExportNote(std::string_view id, std::string_view format);
+  Result<void> SaveNoteExport(std::string_view id, std::string_view format, std::string_view html);
+
+  // How PDF exports find and run the browser; the defaults unless changed.
+  void SetPdfConversion(notes::PdfConversionOptions options);
+
  private:
+  using ExportBuilder =
+      std::function<Result<std::string>(notes::Store&, const notes::Note&, notes::ExportFormat)>;
+  // The steps that both export commands share; pageDocument limits the
+  // formats to html and pdf.
+  Result<void> exportNote(std::string_view id, std::string_view formatText, bool pageDocument,
+                          const ExportBuilder& build);
+  notes::PdfConversionOptions pdfConversion() const;
+
   // Runs fn with the published store, which the call keeps for its whole
   // duration; fails with "notes database is not available" without one.
   template <typename Fn>
@@ -112,6 +135,8 @@ class App {
 
   std::atomic<shell::Context*> ctx_{nullptr};  // written once, by startup
   std::atomic<std::shared_ptr<notes::Store>> notes_;
+  mutable std::mutex pdfMu_;
+  notes::PdfConversionOptions pdf_;  // Guarded by pdfMu_.
   app::SaveFlushGate& flushGate_;
 
   // Scheduled quits still sleeping; waited for when the App goes away.

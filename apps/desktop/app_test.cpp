@@ -182,6 +182,21 @@ TEST_F(AppTest, PickDataDirectoryNeedsTheContextAndAnExistingStartFolder) {
   EXPECT_EQ("default directory '" + gone + "' does not exist", ErrorText(app.PickDataDirectory()));
 }
 
+TEST_F(AppTest, ExportsNeedTheContextAndPassADialogFailureOn) {
+  EXPECT_EQ("application context is not ready", ErrorText(app.ExportNote("id", "txt")));
+  EXPECT_EQ("application context is not ready", ErrorText(app.SaveNoteExport("id", "html", "")));
+
+  struct BrokenDialogs : driver::ScriptedShell {
+    using ScriptedShell::ScriptedShell;
+    Result<std::string> SaveFileDialog(const shell::SaveDialogOptions&) override { return Fail("no display"); }
+  } broken{shell::Options{}};
+  app.startup(broken);
+  auto note = app.CreateNote();
+  ASSERT_TRUE(note);
+  EXPECT_EQ("no display", ErrorText(app.ExportNote(note->id, "txt")));
+  EXPECT_EQ("no display", ErrorText(app.SaveNoteExport(note->id, "pdf", "<p>x</p>")));
+}
+
 TEST_F(AppTest, ResetPreferencesResetsPaletteAndSettingsThenQuits) {
   app.startup(shell);
   ASSERT_TRUE(app.SetDataDirectory(home.home() + "/data"));

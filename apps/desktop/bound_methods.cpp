@@ -298,6 +298,8 @@ const std::vector<Method>& table() {
       method("GetSettingsWizardCompleted", &App::GetSettingsWizardCompleted),
       method("CompleteSettingsWizard", &App::CompleteSettingsWizard),
       method("ResetPreferences", &App::ResetPreferences),
+      method("ExportNote", &App::ExportNote),
+      method("SaveNoteExport", &App::SaveNoteExport),
       method("NotifySaveFlushDone", &App::NotifySaveFlushDone),
   };
   return methods;

@@ -6,7 +6,9 @@
 //   {"method": "GetStorageInfo", "args": []}  ->  {"result": ...} or {"error": "..."}
 //
 // "driver.answerDialogs" (args: one list of texts) queues the answers of the
-// next dialogs; "driver.shellLog" returns what the shell was asked so far.
+// next dialogs; "driver.shellLog" returns what the shell was asked so far;
+// "driver.pdfBrowsers" (args: one list of paths) replaces the browsers that
+// PDF export looks for.
 // At the end of input it runs the shut-down hook and exits.
 
 #include <iostream>
@@ -39,6 +41,16 @@ Result<Request> parseRequest(const std::string& line) {
   simdjson::dom::element args;
   if (!object["args"].get(args) && !args.is_null()) request.argsJson = simdjson::minify(args);
   return request;
+}
+
+// The one argument of a driver request that takes a list of texts.
+Result<std::vector<std::string>> textList(const Request& request) {
+  simdjson::dom::parser parser;
+  std::vector<std::string> texts;
+  auto args = quillmere::json::Parse(parser, request.argsJson);
+  simdjson::dom::element first;
+  if (args && !(*args).at(0).get(first) && quillmere::json::ReadValue(first, texts)) return texts;
+  return quillmere::Fail(request.method + " takes one list of texts");
 }
 
 std::string answer(const Result<std::string>& result) {
@@ -76,16 +88,17 @@ int main() {
     if (!request) {
       result = std::unexpected(request.error());
     } else if (request->method == "driver.answerDialogs") {
-      simdjson::dom::parser parser;
-      std::vector<std::string> answers;
-      auto args = quillmere::json::Parse(parser, request->argsJson);
-      simdjson::dom::element first;
-      if (args && !(*args).at(0).get(first) && quillmere::json::ReadValue(first, answers)) {
-        shell.QueueDialogAnswers(std::move(answers));
-        result = std::string("null");
-      } else {
-        result = quillmere::Fail("driver.answerDialogs takes one list of texts");
+      auto answers = textList(*request);
+      if (answers) shell.QueueDialogAnswers(std::move(*answers));
+      result = answers ? Result<std::string>("null") : std::unexpected(answers.error());
+    } else if (request->method == "driver.pdfBrowsers") {
+      auto browsers = textList(*request);
+      if (browsers) {
+        quillmere::notes::PdfConversionOptions pdf;
+        pdf.browsers = std::move(*browsers);
+        app.SetPdfConversion(std::move(pdf));
       }
+      result = browsers ? Result<std::string>("null") : std::unexpected(browsers.error());
     } else if (request->method == "driver.shellLog") {
       result = shell.LogJson();
     } else {

@@ -13,6 +13,12 @@
 #include <regex>
 #include <thread>
 
+#include "internal/base/json.hpp"
+#include "internal/notes/export.hpp"
+#include "internal/notes/export_body.hpp"
+#include "internal/notes/export_html_context.hpp"
+#include "internal/notes/store.hpp"
+#include "testing/editor_documents.hpp"
 #include "testing/temp_dir.hpp"
 
 extern char** environ;
@@ -23,7 +29,7 @@ namespace {
 // Runs the driver with HOME set to a test folder and exchanges lines with it.
 class Driver {
  public:
-  explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin") {
+  explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin", const std::string& tmpdir = "") {
     int in[2];
     int out[2];
     if (pipe(in) != 0 || pipe(out) != 0) std::abort();
@@ -34,6 +40,7 @@ class Driver {
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> env = {"HOME=" + home, "PATH=" + path};
+    if (!tmpdir.empty()) env.push_back("TMPDIR=" + tmpdir);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -266,6 +273,8 @@ TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {
            R"({"method": "ListBlockHighlightColors", "args": []})",
            R"({"method": "SaveNoteImage", "args": ["n", "!!", "image/png"]})",
            R"({"method": "GetNoteImageDataURL", "args": ["n", "a"]})",
+           R"({"method": "ExportNote", "args": ["n", "txt"]})",
+           R"({"method": "SaveNoteExport", "args": ["n", "txt", ""]})",
        }) {
     EXPECT_EQ(R"({"error":"notes database is not available"})", driver.Call(request)) << request;
   }
@@ -397,6 +406,175 @@ TEST(DriverTest, FileManagerThatCannotStartIsTheError) {
   EXPECT_EQ("{\"error\":\"Failed to execute child process \xE2\x80\x9Cxdg-open\xE2\x80\x9D (No such file or directory)\"}",
             driver.Call(R"({"method": "OpenDataDirectoryInFinder", "args": []})"));
   EXPECT_EQ(0, driver.Finish());
+}
+
+// ---- Export ----
+
+// A driver with one note, whose PDF conversions print through a stand-in
+// browser into a temporary folder of their own.
+class ExportTest : public ::testing::Test {
+ protected:
+  ExportTest() : driver(home.path(), "/usr/bin:/bin", tmp.path()) {
+    // Prints "%PDF-fake", the page it was given and a line of 64 zeros.
+    testing::WriteFile(bin / "browser",
+                       "#!/bin/sh\n"
+                       "for a; do case $a in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
+                       "{ echo %PDF-fake; cat \"$(dirname \"$out\")/note.html\"; printf '%064d\\n' 0; } > \"$out\"\n");
+    chmod((bin / "browser").c_str(), 0700);
+    EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[\"" + bin / "browser" + "\"]"));
+    const std::string created = call("CreateNote", "");
+    id = created.substr(created.find(R"("id":")") + 6, 36);
+    EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", quoted(id) + R"(, "Q3: plan / draft?")"));
+  }
+
+  ~ExportTest() override {
+    EXPECT_EQ(0, driver.Finish());
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "a conversion left its folder behind";
+  }
+
+  static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+  std::string call(const std::string& method, const std::string& args) {
+    return driver.Call(R"({"method": ")" + method + R"(", "args": [)" + args + "]}");
+  }
+
+  std::string answer(const std::string& path) { return call("driver.answerDialogs", "[" + quoted(path) + "]"); }
+
+  // The save dialogs that the shell has shown so far.
+  std::vector<std::string> dialogs() {
+    const std::string log = call("driver.shellLog", "");
+    static const std::regex dialog(R"(\{"kind":"saveDialog".*?\]\,[^}]*\})");
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(log.begin(), log.end(), dialog), end; it != end; ++it) found.push_back(it->str());
+    return found;
+  }
+
+  testing::TempDir home;
+  testing::TempDir tmp;
+  testing::TempDir bin;
+  testing::TempDir out;
+  Driver driver;
+  std::string id;
+};
+
+TEST_F(ExportTest, EachFormatIsWrittenAtTheAnsweredPathWithTheRenderersDocument) {
+  const std::string saved = call("SaveNoteImage", quoted(id) + R"(, "iVBORw0KGgo=", "image/png")");
+  const std::string assetId = saved.substr(11, 36);
+  std::string body;
+  json::Writer(body).String(
+      testing::DocumentOf({testing::ParagraphNode({testing::TextNode("Hello")}), testing::ImageNode(assetId, "dot")}));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", quoted(id) + ", " + body));
+  EXPECT_EQ(R"({"result":null})", call("SetNoteParticipants", quoted(id) + R"(, ["Anna", "Bob"])"));
+
+  const struct {
+    std::string format, file;
+  } cases[] = {{"txt", "n.txt"}, {"Md", "n.md"}, {" HTML ", "export.html"}, {"pdf", "n.pdf"}};
+  for (const auto& c : cases) {
+    answer(out / c.file);
+    EXPECT_EQ(R"({"result":null})", call("ExportNote", quoted(id) + ", " + quoted(c.format))) << c.format;
+    EXPECT_EQ(0600, testing::FileMode(out / c.file)) << c.file;
+  }
+
+  auto store = notes::openAt(home.path() + "/.config/quillmere");
+  ASSERT_TRUE(store) << store.error().text();
+  auto note = (*store)->Get(id);
+  ASSERT_TRUE(note);
+  const std::string html = testing::ReadFile(out / "export.html");
+  EXPECT_EQ(notes::buildExportTXT(*note), testing::ReadFile(out / "n.txt"));
+  EXPECT_EQ(notes::buildExportMD(*note), testing::ReadFile(out / "n.md"));
+  EXPECT_EQ(notes::buildExportHTML(*note, notes::storeImageResolver(**store, id)), html);
+  EXPECT_NE(std::string::npos, html.find("data:image/png;base64,iVBORw0KGgo=")) << html;
+  EXPECT_EQ("%PDF-fake\n" + html + std::string(64, '0') + "\n", testing::ReadFile(out / "n.pdf"));
+}
+
+TEST_F(ExportTest, TheDialogProposesTheCleanedTitleWithTheFormatsOnlyFilter) {
+  const struct {
+    std::string method, args, name, filter;
+  } cases[] = {
+      {"ExportNote", R"("md")", "Q3- plan - draft-.md", R"j({"displayName":"Markdown (*.md)","pattern":"*.md"})j"},
+      {"ExportNote", R"("markdown")", "Q3- plan - draft-.txt",
+       R"j({"displayName":"Plain text (*.txt)","pattern":"*.txt"})j"},
+      {"ExportNote", R"(" PDF ")", "Q3- plan - draft-.pdf", R"j({"displayName":"PDF (*.pdf)","pattern":"*.pdf"})j"},
+      {"SaveNoteExport", R"("Html", "<p>x</p>")", "Q3- plan - draft-.html",
+       R"j({"displayName":"HTML (*.html)","pattern":"*.html"})j"},
+  };
+  for (const auto& c : cases) {
+    answer(c.method == "ExportNote" ? "" : " \t ");  // cancelled, and a blank answer counts as cancelled
+    EXPECT_EQ(R"({"result":null})", call(c.method, quoted(id) + ", " + c.args)) << c.args;
+    EXPECT_EQ(R"({"kind":"saveDialog","title":"Export note","defaultFilename":")" + c.name + R"(","filters":[)" +
+                  c.filter + R"(],"showHiddenFiles":false,"canCreateDirectories":false,)"
+                             R"("treatPackagesAsDirectories":false})",
+              dialogs().back());
+  }
+  EXPECT_EQ(4u, dialogs().size());
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(ExportTest, SaveNoteExportWritesTheReceivedDocumentByteForByte) {
+  answer(out / "page.html");
+  EXPECT_EQ(R"({"result":null})",
+            call("SaveNoteExport", quoted(id) + R"(, "html", "<p>\r\nÁrvíz \u0000 Καλη</p>")"));
+  using namespace std::string_literals;
+  EXPECT_EQ("<p>\r\nÁrvíz \0 Καλη</p>"s, testing::ReadFile(out / "page.html"));
+  answer(out / "empty.html");
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quoted(id) + R"(, "html", "")"));
+  EXPECT_EQ("", testing::ReadFile(out / "empty.html"));
+
+  answer(out / "page.pdf");
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quoted(id) + R"(, "pdf", "<p>page</p>")"));
+  EXPECT_EQ("%PDF-fake\n<p>page</p>" + std::string(64, '0') + "\n", testing::ReadFile(out / "page.pdf"));
+}
+
+TEST_F(ExportTest, RefusalsComeBeforeAnyDialog) {
+  answer(out / "never");
+  const struct {
+    std::string method, args, error;
+  } cases[] = {
+      {"SaveNoteExport", quoted(id) + R"(, "txt", "<p>x</p>")", "SaveNoteExport supports html and pdf only"},
+      {"SaveNoteExport", quoted(id) + R"(, " MD ", "<p>x</p>")", "SaveNoteExport supports html and pdf only"},
+      {"ExportNote", R"("nope", "txt")", "note not found"},
+      {"SaveNoteExport", R"("nope", "html", "<p>x</p>")", "note not found"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(R"({"error":")" + c.error + R"("})", call(c.method, c.args)) << c.args;
+  }
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_FALSE(testing::Exists(out / "never"));
+}
+
+TEST_F(ExportTest, AnExistingFileIsOverwrittenAndKeepsItsMode) {
+  const std::string file = out / "old.txt";
+  testing::WriteFile(file, std::string(4096, 'x'));
+  chmod(file.c_str(), 0644);
+  answer(file);
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quoted(id) + R"(, "html", "<p>new</p>")"));
+  EXPECT_EQ("<p>new</p>", testing::ReadFile(file));
+  EXPECT_EQ(0644, testing::FileMode(file));
+}
+
+TEST_F(ExportTest, APathInAMissingFolderFailsWithTheSystemsText) {
+  answer(out / "missing/n.txt");
+  EXPECT_EQ(R"({"error":"write export file: open )" + out / "missing/n.txt" + R"(: no such file or directory"})",
+            call("ExportNote", quoted(id) + R"(, "txt")"));
+  EXPECT_FALSE(testing::Exists(out / "missing"));
+}
+
+TEST_F(ExportTest, WithoutABrowserPdfFailsAfterTheDialogAndTheOtherFormatsWork) {
+  EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[]"));
+  const std::string noBrowser =
+      R"j({"error":"pdf export needs Google Chrome, Chromium, Edge, or Brave (none found in /usr/bin or /snap/bin)"})j";
+  answer(out / "n.pdf");
+  EXPECT_EQ(noBrowser, call("ExportNote", quoted(id) + R"(, "pdf")"));
+  answer(out / "page.pdf");
+  EXPECT_EQ(noBrowser, call("SaveNoteExport", quoted(id) + R"(, "pdf", "<p>x</p>")"));
+  EXPECT_EQ(2u, dialogs().size());
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+
+  for (const std::string format : {"txt", "md", "html"}) {
+    answer(out / ("n." + format));
+    EXPECT_EQ(R"({"result":null})", call("ExportNote", quoted(id) + ", " + quoted(format))) << format;
+    EXPECT_TRUE(testing::Exists(out / ("n." + format))) << format;
+  }
 }
 
 }  // namespace

@@ -61,7 +61,11 @@ Result<std::string> ScriptedShell::SaveFileDialog(const shell::SaveDialogOptions
   for (const auto& filter : options.filters) {
     w.BeginObject().Key("displayName").String(filter.displayName).Key("pattern").String(filter.pattern).EndObject();
   }
-  w.EndArray().EndObject();
+  w.EndArray()
+      .Key("showHiddenFiles").Bool(options.showHiddenFiles)
+      .Key("canCreateDirectories").Bool(options.canCreateDirectories)
+      .Key("treatPackagesAsDirectories").Bool(options.treatPackagesAsDirectories)
+      .EndObject();
   record(std::move(out));
   return nextAnswer();
 }

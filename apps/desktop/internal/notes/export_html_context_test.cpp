@@ -7,6 +7,7 @@
 
 #include "testing/editor_documents.hpp"
 #include "testing/literal_export.hpp"
+#include "testing/store_fixture.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -179,6 +180,18 @@ TEST(ExportHTMLTest, LinkAddresses) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.want, htmlOf({LinkNode(c.url, {TextNode("label")})})) << "url: " << c.url;
   }
+}
+
+class ExportHTMLStoreTest : public testing::StoreTest {};
+
+TEST_F(ExportHTMLStoreTest, ImagesComeFromTheNotesOwnFolder) {
+  const auto own = store->SaveNoteImage("n1", std::string("\x89PNG\r\n", 6), "image/png");
+  const auto other = store->SaveNoteImage("n2", "abc", "image/png");
+  ASSERT_TRUE(own && other);
+  const Note note = NoteWith("T", DocumentOf({ImageNode(*own), ImageNode(*other)}));
+  EXPECT_TRUE(buildExportHTML(note, storeImageResolver(*store, note.id))
+                  .ends_with("\n<p><img src=\"data:image/png;base64,iVBORw0K\" alt=\"\"/></p><p><em>[image: " + *other +
+                             "]</em></p>\n</body>\n</html>\n"));
 }
 
 TEST(ExportHTMLTest, OneDecodeRendersAsEveryNodeDecodedOnItsOwn) {

@@ -15,6 +15,9 @@
 
 namespace quillmere::notes {
 
+enum class ExportFormat;
+struct PdfConversionOptions;
+
 struct BlockHighlightColor {
   std::string id;
   std::string name;
@@ -112,6 +115,12 @@ class Store {
   // bytes, so a caller can quote it in place.
   Result<std::string> NoteImageDataURL(std::string_view noteId, std::string_view assetId);
   std::string assetsRoot() const;
+
+  // Export (export_format.cpp): the bytes of the note's export file. "pdf"
+  // prints the backend's HTML document with the browser, whose error passes
+  // up unchanged.
+  [[nodiscard]] Result<std::string> BuildExportBytes(const Note& note, ExportFormat format,
+                                                     const PdfConversionOptions& pdf);
 
   // Welcome texts (welcome_content.cpp).
   // Fills an empty welcome table with the built-in rows.

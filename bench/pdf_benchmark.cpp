@@ -1,0 +1,170 @@
+// Times PDF export of a one-page and a fifty-page note against the bare
+// browser run that prints the same HTML file with the same switches, the
+// two taking turns. Prints the figures and the ratios with their target;
+// exits with status 1 when a ratio is above it.
+//
+//   pdf_benchmark [ROUNDS]     (default: 7)
+//
+// The store and the bare runs' folders live under TMPDIR (else /tmp) and
+// are removed afterwards.
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "internal/base/file.hpp"
+#include "internal/notes/export.hpp"
+#include "internal/notes/export_format.hpp"
+#include "internal/notes/export_html_context.hpp"
+#include "internal/notes/export_pdf_linux.hpp"
+#include "internal/notes/store.hpp"
+#include "testing/editor_documents.hpp"
+#include "testing/temp_dir.hpp"
+
+extern char** environ;
+
+namespace quillmere::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kLimit = 1.2;
+
+[[noreturn]] void die(std::string_view step, const Error& error) {
+  fmt::print(stderr, "{}: {}\n", step, error.text());
+  std::exit(2);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t mid = v.size() / 2;
+  return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+int pageCount(const std::string& pdf, const std::string& dir) {
+  const std::string path = dir + "/count.pdf";
+  if (auto written = file::WriteAll(path, pdf, 0600); !written) die("page count", written.error());
+  FILE* info = popen(("pdfinfo '" + path + "'").c_str(), "r");
+  int pages = 0;
+  char line[512];
+  while (info != nullptr && std::fgets(line, sizeof line, info) != nullptr) std::sscanf(line, "Pages: %d", &pages);
+  if (info != nullptr) pclose(info);
+  return pages;
+}
+
+// The browser alone: the page file written beforehand, a fresh profile
+// folder, the first attempt's switches, output thrown away. Milliseconds.
+double bareRun(const std::string& browser, const std::string& html, std::size_t& pdfBytes) {
+  testing::TempDir dir;
+  const std::string page = dir / "note.html";
+  if (auto written = file::WriteAll(page, html, 0600); !written) die("bare run", written.error());
+  const auto argv = notes::BrowserPdfCommand(browser, "--headless=new", dir / "note.pdf", dir / "profile",
+                                             *notes::fileURLFromPath(page));
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+  const auto began = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, browser.c_str(), &actions, nullptr, args.data(), environ) != 0) {
+    die("bare run", Error("cannot start " + browser));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("bare run", Error("the browser failed"));
+  pdfBytes = std::filesystem::file_size(dir / "note.pdf");
+  return ms;
+}
+
+struct Figures {
+  std::string name;
+  int pages = 0;
+  std::size_t htmlBytes = 0;
+  std::size_t pdfBytes = 0;
+  double bare = 0;
+  double exported = 0;
+};
+
+}  // namespace
+}  // namespace quillmere::bench
+
+int main(int argc, char** argv) {
+  using namespace quillmere;
+  using namespace quillmere::bench;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+
+  auto browser = notes::findChromiumBrowserForPDF(notes::DefaultPdfBrowsers());
+  if (!browser) die("browser", browser.error());
+  testing::TempDir data;
+  auto store = notes::openAt(data.path());
+  if (!store) die("open store", store.error());
+
+  std::vector<Figures> results;
+  std::mt19937_64 rng(13);
+  // Body sizes that print on one page and on about fifty.
+  const std::pair<const char*, std::size_t> sizes[] = {{"one page", 1500}, {"fifty pages", 440000}};
+  for (const auto& [name, bodyBytes] : sizes) {
+    auto created = (*store)->Create();
+    if (!created) die("create note", created.error());
+    if (auto saved = (*store)->SaveTitle(created->id, name); !saved) die("save title", saved.error());
+    const std::string body = testing::GeneratedDocument(rng, {.targetBytes = bodyBytes});
+    if (auto saved = (*store)->SaveBody(created->id, body); !saved) die("save body", saved.error());
+    auto note = (*store)->Get(created->id);
+    if (!note) die("get note", note.error());
+    const std::string html = notes::buildExportHTML(*note, notes::storeImageResolver(**store, note->id));
+
+    Figures f{name};
+    f.htmlBytes = html.size();
+    std::vector<double> bare;
+    std::vector<double> exported;
+    fmt::print("{}: {} rounds...\n", name, rounds);
+    for (int r = -1; r < rounds; ++r) {  // round -1 warms the disk cache
+      const double b = bareRun(*browser, html, f.pdfBytes);
+      const auto began = Clock::now();
+      auto pdf = (*store)->BuildExportBytes(*note, notes::ExportFormat::kPdf, {});
+      const double e = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+      if (!pdf) die("export", pdf.error());
+      if (r < 0) {
+        f.pages = pageCount(*pdf, data.path());
+        continue;
+      }
+      bare.push_back(b);
+      exported.push_back(e);
+    }
+    f.bare = median(bare);
+    f.exported = median(exported);
+    results.push_back(f);
+  }
+
+  fmt::print("\n{:<12} {:>6} {:>10} {:>10} {:>14} {:>14} {:>8}\n", "note", "pages", "HTML KB", "PDF KB",
+             "bare run ms", "export ms", "ratio");
+  bool pass = true;
+  for (const auto& f : results) {
+    const double ratio = f.exported / f.bare;
+    fmt::print("{:<12} {:>6} {:>10.1f} {:>10.1f} {:>14.0f} {:>14.0f} {:>8.2f}\n", f.name, f.pages,
+               f.htmlBytes / 1024.0, f.pdfBytes / 1024.0, f.bare, f.exported, ratio);
+    pass = pass && ratio <= kLimit;
+  }
+  fmt::print("\n{:<40} {:>9}  {}\n", "target", "limit", "result");
+  for (const auto& f : results) {
+    fmt::print("{:<40} {:>9}  {}\n", "PDF export / bare run, " + f.name, fmt::format("<= {}", kLimit),
+               f.exported / f.bare <= kLimit ? "PASS" : "FAIL");
+  }
+  return pass ? 0 : 1;
+}
