@@ -141,6 +141,27 @@ wait_for_sql() {  # wait_for_sql <database> <query> <expected>
   return 1
 }
 
+# Starts the program with its own home folder, makes a new note, types its
+# title and clicks into the body editor. Sets pid and wid; fails when no
+# window came.
+start_new_note() {  # start_new_note <home> <run name> <title>
+  start "$1" "$work/$2"
+  wid=$(wait_for_page "$artefacts/$2-booted.png")
+  check $? "the window shows the page (screenshot $artefacts/$2-booted.png)"
+  [[ -n $wid ]] || return 1
+  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  click_at "$wid" 250 27  # New note
+  wait_for_sql "$1/.config/quillmere/notes.db" "SELECT count(*) FROM notes" 1
+  check $? "New note created a note"
+  sleep 0.5  # the edit view opens with the title field focused
+  xdotool type --delay 15 "$3"
+  # The web view hands keys and clicks to the page in separate queues; let
+  # the title's letters arrive before the click moves the focus.
+  sleep 0.5
+  click_at "$wid" 670 330  # into the body editor
+  sleep 0.3
+}
+
 show_log() {  # show_log <log prefix>
   echo "--- standard error:"
   sed 's/^/    /' "$1.err"
@@ -206,21 +227,7 @@ db=$home/.config/quillmere/notes.db
 title="Harbour walk"
 first="First paragraph of the walk"
 second="Second paragraph, by the lighthouse"
-start "$home" "$work/run3"
-wid=$(wait_for_page "$artefacts/run3-booted.png")
-check $? "the window shows the page (screenshot $artefacts/run3-booted.png)"
-if [[ -n $wid ]]; then
-  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
-  click_at "$wid" 250 27  # New note
-  wait_for_sql "$db" "SELECT count(*) FROM notes" 1
-  check $? "New note created a note"
-  sleep 0.5  # the edit view opens with the title field focused
-  xdotool type --delay 15 "$title"
-  # The web view hands keys and clicks to the page in separate queues; let
-  # the title's letters arrive before the click moves the focus.
-  sleep 0.5
-  click_at "$wid" 670 330  # into the body editor
-  sleep 0.3
+if start_new_note "$home" run3 "$title"; then
   import -window "$wid" "$artefacts/run3-editing.png"
   # One xdotool call, so Ctrl+Q follows the last letter by one key delay
   # (12 ms), well inside the savers' 400 ms.
@@ -336,19 +343,7 @@ wait_for_file() {  # wait_for_file <path>
   return 1
 }
 
-start "$home" "$work/run5"
-wid=$(wait_for_page "$artefacts/run5-booted.png")
-check $? "the window shows the page (screenshot $artefacts/run5-booted.png)"
-if [[ -n $wid ]]; then
-  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
-  click_at "$wid" 250 27  # New note
-  wait_for_sql "$db" "SELECT count(*) FROM notes" 1
-  check $? "New note created a note"
-  sleep 0.5
-  xdotool type --delay 15 "$title"
-  sleep 0.5
-  click_at "$wid" 670 275  # into the body editor
-  sleep 0.3
+if start_new_note "$home" run5 "$title"; then
   xdotool type --delay 15 "$para"
   sleep 0.3
   click_at "$wid" 882 213  # Paragraph colour
