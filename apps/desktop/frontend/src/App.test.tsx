@@ -189,8 +189,11 @@ describe('App', () => {
     expect(console.error).toHaveBeenCalledWith('export note failed', expect.any(Error));
   });
 
-  it('does show a failed export of the read view until it is dismissed', async () => {
-    methods.ExportNote = vi.fn(() => Promise.reject(new Error('write export file: No space left on device')));
+  it.each([
+    ['show the failure text until it is dismissed', 'write export file: No space left on device'],
+    ['show no banner for a failure with an empty text', ''],
+  ])('does, for a failed export of the read view, %s', async (_case, failure) => {
+    methods.ExportNote = vi.fn(() => Promise.reject(new Error(failure)));
     methods.ListNotes.mockResolvedValue([{ ...created, title: 'Budget', preview: '', lineCount: 0, isTrashed: false }]);
     methods.GetNote.mockResolvedValue({ ...created, title: 'Budget' });
     giveTheListRoom();
@@ -202,9 +205,14 @@ describe('App', () => {
     fireEvent.click(await screen.findByText('Budget'));
     await screen.findByTestId('read-view');
     await chooseFromMenu('Export', 'export-txt');
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith('export note failed', expect.any(Error)));
 
-    const banner = await screen.findByRole('alert');
-    expect(banner.textContent).toBe('write export file: No space left on device');
+    if (failure === '') {
+      expect(screen.queryByRole('alert')).toBeNull();
+      return;
+    }
+    const banner = screen.getByRole('alert');
+    expect(banner.textContent).toBe(failure);
     await act(async () => fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' })));
     expect(screen.queryByRole('alert')).toBeNull();
   });
