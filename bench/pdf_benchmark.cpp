@@ -13,8 +13,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,24 +28,18 @@
 #include "internal/notes/store.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/temp_dir.hpp"
+#include "timing.hpp"
 
 extern char** environ;
 
 namespace quillmere::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kLimit = 1.2;
 
 [[noreturn]] void die(std::string_view step, const Error& error) {
   fmt::print(stderr, "{}: {}\n", step, error.text());
   std::exit(2);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t mid = v.size() / 2;
-  return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
 int pageCount(const std::string& pdf, const std::string& dir) {
@@ -78,14 +70,14 @@ double bareRun(const std::string& browser, const std::string& html, std::size_t&
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
 
-  const auto began = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, browser.c_str(), &actions, nullptr, args.data(), environ) != 0) {
-    die("bare run", Error("cannot start " + browser));
-  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  const double ms = millisecondsOf([&] {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, browser.c_str(), &actions, nullptr, args.data(), environ) != 0) {
+      die("bare run", Error("cannot start " + browser));
+    }
+    waitpid(pid, &status, 0);
+  });
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("bare run", Error("the browser failed"));
   pdfBytes = std::filesystem::file_size(dir / "note.pdf");
@@ -136,9 +128,8 @@ int main(int argc, char** argv) {
     fmt::print("{}: {} rounds...\n", name, rounds);
     for (int r = -1; r < rounds; ++r) {  // round -1 warms the disk cache
       const double b = bareRun(*browser, html, f.pdfBytes);
-      const auto began = Clock::now();
-      auto pdf = (*store)->BuildExportBytes(*note, notes::ExportFormat::kPdf, {});
-      const double e = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+      Result<std::string> pdf = std::string();
+      const double e = millisecondsOf([&] { pdf = (*store)->BuildExportBytes(*note, notes::ExportFormat::kPdf, {}); });
       if (!pdf) die("export", pdf.error());
       if (r < 0) {
         f.pages = pageCount(*pdf, data.path());
