@@ -14,6 +14,10 @@
 # close handshake writes them, and the program exits with status 0.
 # Run 4: the same folder again. The note is in the list, and a click on it
 # shows it in the read view.
+# Run 5: a fresh home folder. A new note gets a title, a coloured paragraph
+# and a list, and goes out through the Export menu and the real save dialog,
+# the path typed into its name field, as Markdown, HTML and PDF, the first
+# right after the last key (the export writes the pending edits first).
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -137,6 +141,27 @@ wait_for_sql() {  # wait_for_sql <database> <query> <expected>
   return 1
 }
 
+# Starts the program with its own home folder, makes a new note, types its
+# title and clicks into the body editor. Sets pid and wid; fails when no
+# window came.
+start_new_note() {  # start_new_note <home> <run name> <title>
+  start "$1" "$work/$2"
+  wid=$(wait_for_page "$artefacts/$2-booted.png")
+  check $? "the window shows the page (screenshot $artefacts/$2-booted.png)"
+  [[ -n $wid ]] || return 1
+  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  click_at "$wid" 250 27  # New note
+  wait_for_sql "$1/.config/quillmere/notes.db" "SELECT count(*) FROM notes" 1
+  check $? "New note created a note"
+  sleep 0.5  # the edit view opens with the title field focused
+  xdotool type --delay 15 "$3"
+  # The web view hands keys and clicks to the page in separate queues; let
+  # the title's letters arrive before the click moves the focus.
+  sleep 0.5
+  click_at "$wid" 670 330  # into the body editor
+  sleep 0.3
+}
+
 show_log() {  # show_log <log prefix>
   echo "--- standard error:"
   sed 's/^/    /' "$1.err"
@@ -202,21 +227,7 @@ db=$home/.config/quillmere/notes.db
 title="Harbour walk"
 first="First paragraph of the walk"
 second="Second paragraph, by the lighthouse"
-start "$home" "$work/run3"
-wid=$(wait_for_page "$artefacts/run3-booted.png")
-check $? "the window shows the page (screenshot $artefacts/run3-booted.png)"
-if [[ -n $wid ]]; then
-  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
-  click_at "$wid" 250 27  # New note
-  wait_for_sql "$db" "SELECT count(*) FROM notes" 1
-  check $? "New note created a note"
-  sleep 0.5  # the edit view opens with the title field focused
-  xdotool type --delay 15 "$title"
-  # The web view hands keys and clicks to the page in separate queues; let
-  # the title's letters arrive before the click moves the focus.
-  sleep 0.5
-  click_at "$wid" 670 330  # into the body editor
-  sleep 0.3
+if start_new_note "$home" run3 "$title"; then
   import -window "$wid" "$artefacts/run3-editing.png"
   # One xdotool call, so Ctrl+Q follows the last letter by one key delay
   # (12 ms), well inside the savers' 400 ms.
@@ -267,6 +278,129 @@ if [[ -n $wid ]]; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run4"
+
+# ---- Run 5: exports through the menu and the save dialog ----
+echo "== run 5: a note exported as Markdown, HTML and PDF"
+before=$failures
+home=$work/home5
+exports=$work/exports
+mkdir -p "$home" "$exports"
+db=$home/.config/quillmere/notes.db
+title="Harbour walk"
+para="Meet at the ferry"
+items=("Tickets" "Bring a coat")
+
+# Waits until a visible window has exactly this name (or, with "gone", until
+# none has); prints its id. 10 seconds at most.
+wait_for_window() {  # wait_for_window <name> [gone]
+  local deadline=$(( $(now_ms) + 10000 )) id
+  while (( $(now_ms) < deadline )); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    if [[ ${2:-} == gone ]]; then
+      [[ -z $id ]] && return 0
+    elif [[ -n $id ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Chooses a format in the Export menu and saves to the path typed into the
+# dialog's name field, as a person would. Screenshots of the open menu and
+# of the dialog go to run5-menu-<format>.png and run5-dialog-<format>.png.
+export_as() {  # export_as <format> <entry y> <path>
+  timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  click_at "$wid" 923 26  # Export
+  # Off the button, so its tooltip stays away from the menu.
+  xdotool mousemove --window "$wid" 840 $(( $2 + page_top ))
+  sleep 0.6
+  import -window "$wid" "$artefacts/run5-menu-$1.png"
+  click_at "$wid" 840 "$2"
+  local dialog
+  dialog=$(wait_for_window "Export note")
+  check $? "$1: the save dialog \"Export note\" opens"
+  [[ -n $dialog ]] || return
+  sleep 0.5
+  import -window root "$artefacts/run5-dialog-$1.png"
+  timeout 5 xdotool windowfocus --sync "$dialog" >/dev/null 2>&1
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 10 -- "$3"
+  xdotool key Return
+  wait_for_window "Export note" gone
+  check $? "$1: the dialog closes"
+}
+
+# Waits until the file exists and is not empty; 60 seconds at most (a PDF
+# starts a browser).
+wait_for_file() {  # wait_for_file <path>
+  local deadline=$(( $(now_ms) + 60000 ))
+  while (( $(now_ms) < deadline )); do
+    [[ -s $1 ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+if start_new_note "$home" run5 "$title"; then
+  xdotool type --delay 15 "$para"
+  sleep 0.3
+  click_at "$wid" 882 213  # Paragraph colour
+  sleep 0.5
+  xdotool key Down Return  # the palette's first colour
+  sleep 0.3
+  xdotool key End Return
+  xdotool type --delay 15 -- "- ${items[0]}"
+  xdotool key Return
+  xdotool type --delay 15 -- "${items[1]}"
+  sleep 0.3  # keys and clicks reach the page in separate queues
+  import -window "$wid" "$artefacts/run5-note.png"
+
+  export_as md 92 "$exports/walk.md"
+  wait_for_file "$exports/walk.md"
+  date=$(sqlite3 "$db" "SELECT note_date FROM notes")
+  printf '# %s\n**Date:** %s\n\n%s\n\n- %s\n- %s\n\n' "$title" "$date" "$para" "${items[@]}" >"$work/expected.md"
+  cmp -s "$work/expected.md" "$exports/walk.md"
+  check $? "walk.md holds the note's Markdown, the last keys included ($(tr '\n' '|' <"$exports/walk.md"))"
+
+  export_as html 120 "$exports/walk.html"
+  wait_for_file "$exports/walk.html"
+  {
+    printf '%s\n' '<!DOCTYPE html>' '<html lang="en">' '<head>' '<meta charset="utf-8"/>' "<title>$title</title>" '<style>'
+    printf '%s\n' \
+      'body { font-family: system-ui, sans-serif; line-height: 1.5; max-width: 720px; margin: 2rem auto; padding: 0 1rem; color: #111; }' \
+      'h1 { font-size: 1.75rem; margin-bottom: 0.5rem; }' \
+      '.meta { color: #555; font-size: 0.95rem; margin: 0.25rem 0; }' \
+      'p { margin: 0.65em 0; }' \
+      'img { max-width: 100%; height: auto; border-radius: 6px; display: block; margin: 0.75em 0; }' \
+      'blockquote { border-left: 3px solid #ccc; margin-left: 0; padding-left: 1rem; color: #333; }' \
+      'pre { background: #f4f4f5; padding: 0.75rem 1rem; border-radius: 6px; overflow-x: auto; }' \
+      'code { background: #f4f4f5; padding: 0.1rem 0.25rem; border-radius: 4px; }' \
+      'hr { border: none; border-top: 1px solid #ddd; margin: 1.5rem 0; }' \
+      'table { border-collapse: collapse; width: 100%; margin: 0.75em 0; }' \
+      'th, td { border: 1px solid #ddd; padding: 0.35rem 0.5rem; text-align: left; }'
+    printf '%s\n' '</style>' '</head>' '<body>' "<h1>$title</h1>" "<p class=\"meta\"><strong>Date:</strong> $date</p>"
+  } >"$work/expected-head.html"
+  head -n 22 "$exports/walk.html" | cmp -s "$work/expected-head.html" -
+  check $? "walk.html starts with the page's document template, title and date"
+  # The palette's first colour, as the web view writes inline colours.
+  read -r background colour < <(sqlite3 -separator ' ' "$db" \
+    "SELECT background_color, color FROM block_highlight_colors ORDER BY sort_order LIMIT 1")
+  rgb() { printf 'rgb(%d, %d, %d)' "0x${1:1:2}" "0x${1:3:2}" "0x${1:5:2}"; }
+  grep -Fq "data-quillmere-block-highlight=\"true\" dir=\"ltr\" style=\"background-color: $(rgb "$background"); color: $(rgb "$colour");" "$exports/walk.html"
+  check $? "walk.html holds the coloured paragraph with its inline colours ($background on $colour)"
+  grep -Eq "<ul><li[^>]*><span[^>]*>${items[0]}</span></li><li[^>]*><span[^>]*>${items[1]}</span></li></ul>" "$exports/walk.html"
+  check $? "walk.html holds the list"
+
+  export_as pdf 148 "$exports/walk.pdf"
+  wait_for_file "$exports/walk.pdf"
+  pdf_text=$(pdftotext "$exports/walk.pdf" - 2>&1)
+  [[ $pdf_text == *"$title"*"$para"*"${items[0]}"*"${items[1]}"* ]]
+  check $? "pdftotext of walk.pdf shows the title and the text ($(echo "$pdf_text" | tr '\n' '|'))"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run5"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

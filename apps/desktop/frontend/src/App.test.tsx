@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vite
 import { App } from './App';
 import { LocaleProvider } from './context/LocaleProvider';
 import { installFakeShell } from './test/fakeShell';
+import { chooseFromMenu } from './test/menus';
 
 // The editor and the read view have their own tests; here they only show what they get.
 vi.mock('./editor/NoteEditor', () => ({
@@ -16,6 +17,13 @@ vi.mock('./editor/NoteEditor', () => ({
 vi.mock('./notes/NoteReadView', () => ({
   NoteReadView: ({ body }: { body: string }) => <div data-testid="read-view">{body}</div>,
 }));
+
+// jsdom lays nothing out; give the list room for its rows.
+function giveTheListRoom() {
+  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    return this.classList.contains('quillmere-list') ? 600 : 0;
+  });
+}
 
 type Method = Mock<(...args: unknown[]) => Promise<unknown>>;
 
@@ -108,10 +116,7 @@ describe('App', () => {
   });
 
   it('does move the open note to the trash, and restore it from the trash view', async () => {
-    // jsdom lays nothing out; give the list room for its rows.
-    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
-      return this.classList.contains('quillmere-list') ? 600 : 0;
-    });
+    giveTheListRoom();
     let trashed = false;
     const row = { ...created, title: 'Receipts', preview: '', lineCount: 0, isTrashed: false };
     methods.ListNotes.mockImplementation((view) =>
@@ -139,7 +144,10 @@ describe('App', () => {
 
     fireEvent.click(screen.getByRole('button', { name: /Trash/ }));
     fireEvent.click(await screen.findByText('Receipts'));
-    fireEvent.click(await screen.findByRole('button', { name: 'Restore' }));
+    const restore = await screen.findByRole('button', { name: 'Restore' });
+    // A note in the trash is only read and restored.
+    expect(screen.queryByRole('button', { name: 'Export' })).toBeNull();
+    fireEvent.click(restore);
     await screen.findByText('The trash is empty');
     expect(methods.RestoreNote).toHaveBeenCalledWith('n1');
     expect(screen.getByRole('button', { name: 'Edit' })).toBeTruthy();
@@ -157,5 +165,55 @@ describe('App', () => {
     expect(await screen.findByText('This note could not be displayed.')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'New note' })).toBeTruthy();
     expect(console.error).toHaveBeenCalledWith('edit note failed', expect.any(Error));
+  });
+
+  it('does write the pending title before the edit view exports the note', async () => {
+    methods.ExportNote = vi.fn(() => Promise.resolve(null));
+    await createNoteAndType('Agenda');
+    await chooseFromMenu('Export', 'export-md');
+
+    await waitFor(() => expect(methods.ExportNote).toHaveBeenCalledWith('n1', 'md'));
+    expect(methods.SaveNoteTitle).toHaveBeenCalledWith('n1', 'Agenda');
+    expect(methods.SaveNoteTitle.mock.invocationCallOrder[0]).toBeLessThan(methods.ExportNote.mock.invocationCallOrder[0]);
+  });
+
+  it('does export nothing when the pending save fails, and show why in the note column', async () => {
+    methods.ExportNote = vi.fn(() => Promise.resolve(null));
+    methods.SaveNoteTitle.mockRejectedValue(new Error('write title: disk I/O error'));
+    await createNoteAndType('Agenda');
+    await chooseFromMenu('Export', 'export-md');
+
+    const banners = await screen.findAllByRole('alert');
+    expect(banners.map((banner) => banner.textContent)).toEqual(['write title: disk I/O error']);
+    expect(methods.ExportNote).not.toHaveBeenCalled();
+    expect(console.error).toHaveBeenCalledWith('export note failed', expect.any(Error));
+  });
+
+  it.each([
+    ['show the failure text until it is dismissed', 'write export file: No space left on device'],
+    ['show no banner for a failure with an empty text', ''],
+  ])('does, for a failed export of the read view, %s', async (_case, failure) => {
+    methods.ExportNote = vi.fn(() => Promise.reject(new Error(failure)));
+    methods.ListNotes.mockResolvedValue([{ ...created, title: 'Budget', preview: '', lineCount: 0, isTrashed: false }]);
+    methods.GetNote.mockResolvedValue({ ...created, title: 'Budget' });
+    giveTheListRoom();
+    render(
+      <LocaleProvider>
+        <App />
+      </LocaleProvider>,
+    );
+    fireEvent.click(await screen.findByText('Budget'));
+    await screen.findByTestId('read-view');
+    await chooseFromMenu('Export', 'export-txt');
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith('export note failed', expect.any(Error)));
+
+    if (failure === '') {
+      expect(screen.queryByRole('alert')).toBeNull();
+      return;
+    }
+    const banner = screen.getByRole('alert');
+    expect(banner.textContent).toBe(failure);
+    await act(async () => fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' })));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -10,6 +10,7 @@ import {
   typeText,
   update,
 } from '../test/editorTestUtils';
+import { chooseFromMenu } from '../test/menus';
 import { NoteEditor } from './NoteEditor';
 
 const PARAGRAPH =
@@ -38,15 +39,6 @@ async function press(name: string) {
     fireEvent.click(screen.getByRole('button', { name }));
   });
   await settle();
-}
-
-async function chooseFromMenu(trigger: string, itemId: string) {
-  await act(async () => {
-    fireEvent.keyDown(screen.getByRole('button', { name: trigger }), { key: 'Enter' });
-  });
-  await act(async () => {
-    fireEvent.click(document.querySelector(`[data-id="${itemId}"]`)!);
-  });
 }
 
 beforeEach(() => {

@@ -1,12 +1,14 @@
 import { ArchiveRestore, ArrowLeft, Pencil, Pin, PinOff, Trash2 } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Note } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
 import { useSaveStatus } from '../context/SaveStatusProvider';
 import { Banner } from '../kit/Banner';
 import { Button, IconButton } from '../kit/Button';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
+import { ExportMenu } from '../export/ExportMenu';
 import { formatNoteDate } from './noteDate';
-import { NoteEditView } from './NoteEditView';
+import { NoteEditView, type NoteEditViewHandle } from './NoteEditView';
 import { NoteReadView } from './NoteReadView';
 import type { OpenNoteState } from './useOpenNote';
 
@@ -39,10 +41,31 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
   const { t } = useI18n();
   const { saveError, dismissSaveError } = useSaveStatus();
   const { open } = state;
+  const openId = open?.note.id;
+  const editView = useRef<NoteEditViewHandle>(null);
+  const [exportError, setExportError] = useState<string | null>(null);
 
-  const banner = saveError !== null && (
-    <Banner dismissLabel={t('banner.dismiss')} onDismiss={dismissSaveError}>
-      {saveError}
+  // An export failure belongs to the note it was about.
+  useEffect(() => setExportError(null), [openId]);
+
+  const showExportError = useCallback((message: string) => {
+    if (message.trim() !== '') {
+      setExportError(message);
+    }
+  }, []);
+  // The edit view's fields go to the backend first, so the export holds them.
+  const saveEditsFirst = useCallback(() => editView.current?.saveNow() ?? Promise.resolve(), []);
+
+  const errorText = exportError ?? saveError;
+  const banner = errorText !== null && (
+    <Banner
+      dismissLabel={t('banner.dismiss')}
+      onDismiss={() => {
+        setExportError(null);
+        dismissSaveError();
+      }}
+    >
+      {errorText}
     </Banner>
   );
 
@@ -80,6 +103,11 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
           </Button>
         ) : (
           <>
+            <ExportMenu
+              noteId={note.id}
+              onBeforeExport={mode === 'edit' ? saveEditsFirst : undefined}
+              onExportError={showExportError}
+            />
             <IconButton
               label={note.isPinned ? t('note.unpin') : t('note.pin')}
               aria-pressed={note.isPinned}
@@ -103,7 +131,7 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
             logText="edit note failed"
             fallback={<p className="quillmere-note-display-error">{t('note.displayError')}</p>}
           >
-            <NoteEditView note={note} />
+            <NoteEditView ref={editView} note={note} />
           </ErrorBoundary>
         ) : (
           <article className="quillmere-note-read">
