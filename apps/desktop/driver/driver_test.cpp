@@ -150,6 +150,8 @@ TEST(DriverTest, PicturesTravelAsBase64AndComeBackAsDataUrls) {
             driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9vY", "image/png"]})"));
   EXPECT_EQ(R"({"error":"decode image: illegal base64 data at input byte 3"})",
             driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9*", "image/png"]})"));
+  EXPECT_EQ(R"({"error":"decode image: illegal base64 data at input byte 4"})",
+            driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "QUJDRA=", "image/png"]})"));
   EXPECT_EQ(R"({"error":"image is empty"})", driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "", "image/png"]})"));
 
   const std::string saved = driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9v\nYmFy", "image/png"]})");
