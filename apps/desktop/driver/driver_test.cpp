@@ -241,6 +241,8 @@ TEST(DriverTest, NoteMethodsRoundTrip) {
 
   EXPECT_EQ(R"({"error":"invalid note date \"2023-02-29T10:00\""})",
             call("SaveNoteDate", idArg + R"(, " 2023-02-29T10:00 ")"));
+  EXPECT_EQ(R"({"error":"invalid note date \"9999-12-31T23:30:00-01:00\""})",
+            call("SaveNoteDate", idArg + R"(, "9999-12-31T23:30:00-01:00")"));
   EXPECT_EQ(R"({"error":"note date is empty"})", call("SaveNoteDate", idArg + R"(, "  ")"));
   EXPECT_EQ(R"({"error":"note not found"})", call("GetNote", R"("nope")"));
   EXPECT_EQ(R"({"error":"SetNotePinned: argument 2: cannot read string as boolean"})",
