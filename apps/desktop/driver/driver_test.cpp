@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -159,6 +161,60 @@ TEST(DriverTest, PicturesTravelAsBase64AndComeBackAsDataUrls) {
   const std::string assetId = saved.substr(11, 36);
   EXPECT_EQ(R"({"result":"data:image/png;base64,Zm9vYmFy"})",
             driver.Call(R"({"method": "GetNoteImageDataURL", "args": ["n", ")" + assetId + R"("]})"));
+}
+
+TEST(DriverTest, PathsHoldingANulByteAreRefusedBeforeAnythingHappens) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  Driver driver(home.path());
+  const std::string requests[] = {
+      R"({"method": "SetDataDirectory", "args": [")" + home.path() + R"(/x\u0000/y"]})",
+      R"({"method": "SetDataDirectory", "args": ["\u0000"]})",
+      R"({"method": "ImportNoteImageFromPath", "args": ["n", "/etc/passwd\u0000.png"]})",
+  };
+  for (const auto& request : requests) {
+    EXPECT_EQ(R"({"error":"path contains a NUL byte"})", driver.Call(request)) << request;
+  }
+  EXPECT_FALSE(testing::Exists(home.path() + "/x"));
+  EXPECT_FALSE(testing::Exists(def + "/settings.json"));
+  EXPECT_FALSE(testing::Exists(def + "/assets"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, ImportReadsOnlyRegularFiles) {
+  testing::TempDir home;
+  testing::TempDir files;
+  testing::WriteFile(files / "photo.png", "png");
+  ASSERT_EQ(0, symlink((files / "photo.png").c_str(), (files / "linked.png").c_str()));
+  ASSERT_EQ(0, symlink("/dev/null", (files / "null.png").c_str()));
+  ASSERT_EQ(0, mkfifo((files / "pipe.png").c_str(), 0600));
+  std::filesystem::create_directory(files / "shot.png");
+  // Should the pipe be opened for reading, a writer that comes and goes ends
+  // the wait, so a failure shows as a wrong answer rather than a hang.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (const int fd = open((files / "pipe.png").c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
+  });
+
+  Driver driver(home.path());
+  auto import = [&](const std::string& name) {
+    return driver.Call(R"({"method": "ImportNoteImageFromPath", "args": ["n", ")" + (files / name) + R"("]})");
+  };
+  EXPECT_EQ(49u, import("linked.png").size()) << "a link to a regular file is read";
+  const struct {
+    std::string name, cause;
+  } refused[] = {
+      {"pipe.png", "not a regular file"},
+      {"null.png", "not a regular file"},
+      {"shot.png", "is a directory"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(R"({"error":"read image file: read )" + (files / c.name) + ": " + c.cause + R"("})", import(c.name));
+  }
+  done = true;
+  unblock.join();
+  EXPECT_EQ(0, driver.Finish());
 }
 
 TEST(DriverTest, PaletteRecordsCrossAsObjects) {

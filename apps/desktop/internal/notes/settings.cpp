@@ -169,6 +169,7 @@ Result<void> UpdateAppSettings(const std::function<Result<void>(AppSettings&)>& 
 }
 
 Result<std::string> expandHomePath(std::string_view input) {
+  if (auto checked = path::CheckNoNul(input); !checked) return std::unexpected(checked.error());
   const std::string_view trimmed = text::Trim(input);
   if (trimmed.empty()) return Fail("path is empty");
   if (trimmed == "~" || trimmed.starts_with("~/")) {

@@ -59,6 +59,8 @@ Result<void> UpdateAppSettings(const std::function<Result<void>(AppSettings&)>& 
 std::string EncodeAppSettings(const AppSettings& settings);
 Result<AppSettings> DecodeAppSettings(std::string_view content);
 
+// The trimmed path with a leading "~" or "~/" expanded. A path holding a NUL
+// byte is refused first, so no later step creates, stores or opens it.
 Result<std::string> expandHomePath(std::string_view path);
 
 Result<ResolvedDirectory> ResolveDataDirectory();

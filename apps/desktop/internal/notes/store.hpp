@@ -107,6 +107,8 @@ class Store {
   // that is not one plain path element is refused before the file system is
   // touched.
   Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view bytes, std::string_view mediaType);
+  // Reads a regular file only (links followed); a path holding a NUL byte is
+  // refused before anything else.
   Result<std::string> ImportNoteImageFromPath(std::string_view noteId, const std::string& filePath);
   // The picture as a data URL. The returned string has room for two more
   // bytes, so a caller can quote it in place.
