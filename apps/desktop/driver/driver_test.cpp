@@ -375,6 +375,36 @@ TEST(DriverTest, ResetPreferencesQuitsShortlyAfterAndOnlyOnSuccess) {
   EXPECT_EQ(R"({"result":[]})", second.Call(R"({"method": "driver.shellLog", "args": []})"));
 }
 
+TEST(DriverTest, LinkedSettingsFileStaysALinkAndCrashLeftoversGo) {
+  testing::TempDir home;
+  testing::TempDir dotfiles;
+  const std::string def = home.path() + "/.config/quillmere";
+  std::filesystem::create_directories(def);
+  testing::WriteFile(dotfiles / "quillmere.json", R"({"language": "hu"})");
+  ASSERT_EQ(0, chmod((dotfiles / "quillmere.json").c_str(), 0640));
+  // A chain of two links, the first relative.
+  ASSERT_EQ(0, symlink((dotfiles / "quillmere.json").c_str(), (def + "/linked.json").c_str()));
+  ASSERT_EQ(0, symlink("linked.json", (def + "/settings.json").c_str()));
+  const std::string leftover = "/.quillmere.json.0b6f3e0c-4a8e-4a57-9d0e-2f1c3b5a7d90.tmp";
+  testing::WriteFile(dotfiles.path() + leftover, "{");
+  testing::WriteFile(dotfiles / "keep.tmp", "");
+
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":"hu"})", driver.Call(R"({"method": "GetLanguage", "args": []})"));
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "CompleteSettingsWizard", "args": []})"));
+  EXPECT_EQ(0, driver.Finish());
+
+  EXPECT_TRUE(std::filesystem::is_symlink(def + "/settings.json"));
+  EXPECT_EQ("{\n  \"language\": \"hu\",\n  \"settingsWizardCompleted\": true\n}",
+            testing::ReadFile(dotfiles / "quillmere.json"));
+  EXPECT_EQ(0640, testing::FileMode(dotfiles / "quillmere.json"));
+  EXPECT_FALSE(testing::Exists(dotfiles.path() + leftover));
+  EXPECT_TRUE(testing::Exists(dotfiles / "keep.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(def)) {
+    EXPECT_NE('.', entry.path().filename().string()[0]) << "no temporary file beside the link: " << entry.path();
+  }
+}
+
 TEST(DriverTest, LanguageAndWizardFlag) {
   testing::TempDir home;
   const std::string settings = home.path() + "/.config/quillmere/settings.json";

@@ -46,7 +46,9 @@ Result<AppSettings> LoadAppSettings();
 
 // Writes the whole record: a temporary file beside the settings file, synced
 // and renamed over it, so a reader never sees a partly written file. A new
-// file gets mode 0600, an existing one keeps its mode.
+// file gets mode 0600, an existing one keeps its mode. When the settings file
+// is a symbolic link, the file the link leads to is replaced and the link
+// stays. Temporary files that an interrupted save left are removed.
 Result<void> SaveAppSettings(const AppSettings& settings);
 
 // Loads the record, lets change edit it and saves it, as one step that no
