@@ -311,6 +311,39 @@ TEST(DriverTest, NoteMethodsRoundTrip) {
   EXPECT_EQ(0, driver.Finish());
 }
 
+TEST(DriverTest, ValidJsonIsAlwaysReadAsJson) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  std::filesystem::create_directories(def);
+  // Numbers beyond 64 bits and beyond the double range and deep nesting, in
+  // a key that nothing reads, do not keep the settings from being read.
+  testing::WriteFile(def + "/settings.json", R"({"theme": [123456789012345678901234567890, 1e400, )" +
+                                                 std::string(1100, '[') + std::string(1100, ']') +
+                                                 R"(], "language": "fr"})");
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":"fr"})", driver.Call(R"({"method": "GetLanguage", "args": []})"));
+
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = "\"" + created.substr(created.find(R"("id":")") + 6, 36) + "\"";
+  auto call = [&](const std::string& method, const std::string& args) {
+    return driver.Call(R"({"method": ")" + method + R"(", "args": [)" + args + "]}");
+  };
+  // A lone surrogate, as JSON.stringify writes broken text, reads as U+FFFD.
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", id + R"(, "a\ud800b")"));
+  EXPECT_NE(std::string::npos, call("GetNote", id).find("\"title\":\"a\xEF\xBF\xBD" "b\""));
+
+  // A body 600 nodes deep, with a lone surrogate in its text.
+  std::string body = R"({\"text\":\"deep \\ud83d\"})";
+  for (int i = 0; i < 600; ++i) body = R"({\"children\":[)" + body + "]}";
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", id + R"(, "{\"root\":)" + body + R"(}")"));
+  EXPECT_NE(std::string::npos, call("ListNotes", R"("", "")").find("\"preview\":\"deep \xEF\xBF\xBD\""));
+
+  // A number out of range in a field that is read fails that field.
+  EXPECT_EQ(R"({"error":"UpdateBlockHighlightColor: argument 1: cannot read number as whole number for key \"sortOrder\""})",
+            call("UpdateBlockHighlightColor", R"({"id": "yellow", "sortOrder": 1e400})"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
 TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {
   testing::TempDir home;
   const std::string def = home.path() + "/.config/quillmere";
