@@ -5,6 +5,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "text.hpp"
 
 namespace quillmere::json {
@@ -20,6 +24,25 @@ constexpr std::array<bool, 256> makeStringStops() {
   return stops;
 }
 constexpr auto kStringStops = makeStringStops();
+
+// The position of the first byte from pos on that ends a run of plain
+// string content, or the text's size.
+std::size_t findStringStop(std::string_view s, std::size_t pos) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: most of a document is the text of its strings.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  for (; pos + 16 <= s.size(); pos += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+    if (const int mask = _mm_movemask_epi8(stops); mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (pos < s.size() && !kStringStops[static_cast<unsigned char>(s[pos])]) ++pos;
+  return pos;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -193,7 +216,7 @@ bool Reader::scanString() {
   tokenBegin_ = pos;
   escaped_ = false;
   for (;;) {
-    while (pos < text_.size() && !kStringStops[static_cast<unsigned char>(text_[pos])]) ++pos;
+    pos = findStringStop(text_, pos);
     if (pos == text_.size()) return false;
     const char c = text_[pos];
     if (c == '"') break;

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "error.hpp"
 
@@ -75,7 +74,7 @@ class Reader {
   std::size_t pos_ = 0;
   Expect expect_ = Expect::kValue;
   bool failed_ = false;
-  std::vector<char> stack_;  // the open '{' and '['
+  std::string stack_;  // the open '{' and '['; short nesting needs no allocation
   std::size_t maxDepth_ = 0;
   // The last string or number: its content between the quotes, or its text.
   std::size_t tokenBegin_ = 0;

@@ -48,6 +48,7 @@ struct OpenNode {
 // text is not JSON or a value has the wrong type.
 bool collectText(json::Reader& reader, std::string& out) {
   std::vector<OpenNode> open;
+  open.reserve(16);
   open.push_back({out.size()});
   while (!open.empty()) {
     auto token = reader.Next();
@@ -123,6 +124,8 @@ std::optional<std::string> documentText(std::string_view body) {
   auto token = reader.Next();
   if (!token) return std::nullopt;
   std::string out;
+  // Room only reserved costs no memory until it is written.
+  out.reserve(body.size() / 2);
   if (*token == json::Reader::Token::kBeginObject) {
     for (;;) {
       token = reader.Next();

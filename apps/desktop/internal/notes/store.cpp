@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "../base/clock.hpp"
@@ -289,6 +290,13 @@ Result<void> Store::Close() {
 namespace quillmere::notes {
 namespace {
 
+// The order of the list: SQLite's datetime() of the note's time, or none
+// when datetime() cannot read that time.
+struct SortKey {
+  std::string time;
+  bool readable = false;
+};
+
 struct ListRow {
   std::string id;
   std::string noteDate;
@@ -296,22 +304,48 @@ struct ListRow {
   std::string title;
   std::string body;
   bool isPinned = false;
+  SortKey key;
 };
+
+// The values of one row, where they are: in the statement's current row or
+// in a ListRow.
+struct RowView {
+  std::string_view id;
+  std::string_view noteDate;
+  std::string_view createdAt;
+  std::string_view title;
+  std::string_view body;
+  bool isPinned = false;
+  std::string_view time;  // of the sort key
+  bool timeReadable = false;
+};
+
+RowView viewOf(const sqlite::Statement& stmt) {
+  return {stmt.ColumnText(0), stmt.ColumnText(1), stmt.ColumnText(2), stmt.ColumnText(3),
+          stmt.ColumnText(4), stmt.ColumnInt(5) != 0, stmt.ColumnText(6), !stmt.ColumnIsNull(6)};
+}
+
+RowView viewOf(const ListRow& row) {
+  return {row.id, row.noteDate, row.createdAt, row.title, row.body, row.isPinned, row.key.time, row.key.readable};
+}
 
 // Copies the statement's current row into row, reusing the room its strings
 // already have.
-void readRow(const sqlite::Statement& stmt, ListRow& row) {
-  row.id.assign(stmt.ColumnText(0));
-  row.noteDate.assign(stmt.ColumnText(1));
-  row.createdAt.assign(stmt.ColumnText(2));
-  row.title.assign(stmt.ColumnText(3));
-  row.body.assign(stmt.ColumnText(4));
-  row.isPinned = stmt.ColumnInt(5) != 0;
+void readRow(const RowView& view, ListRow& row) {
+  row.id.assign(view.id);
+  row.noteDate.assign(view.noteDate);
+  row.createdAt.assign(view.createdAt);
+  row.title.assign(view.title);
+  row.body.assign(view.body);
+  row.isPinned = view.isPinned;
+  row.key.time.assign(view.time);
+  row.key.readable = view.timeReadable;
 }
 
 // A row as far as it can be built before the participant names are known.
 struct ReducedRow {
   ListItem item;
+  SortKey key;
   // Whether the query occurs in title, LF, text, LF alone; always for a
   // blank query.
   bool matched = true;
@@ -337,7 +371,7 @@ std::string lastCharacters(std::initializer_list<std::string_view> parts, std::s
   return out;
 }
 
-ReducedRow reduceRow(const ListRow& row, const SearchQuery& query, std::size_t queryLength, bool trashed) {
+ReducedRow reduceRow(const RowView& row, const SearchQuery& query, std::size_t queryLength, bool trashed) {
   ReducedRow reduced;
   const std::string plain = BodyPlainText(row.body);
   ListItem& item = reduced.item;
@@ -347,6 +381,7 @@ ReducedRow reduceRow(const ListRow& row, const SearchQuery& query, std::size_t q
   item.lineCount = plain.empty() ? 0 : countLines(plain);
   item.isPinned = row.isPinned;
   item.isTrashed = trashed;
+  reduced.key = {std::string(row.time), row.timeReadable};
   if (!query.blank()) reduced.matched = textMatchesQuery(row.title, plain, "", query);
   if (query.blank() || !reduced.matched) {
     // Where title, LF, text, LF hold no match, neither does the shown title
@@ -374,11 +409,22 @@ class RowReducer {
 
   // Takes the statement's current row.
   void Add(const sqlite::Statement& stmt) {
-    if (batch_.rows.size() == batch_.count) batch_.rows.emplace_back();
-    readRow(stmt, batch_.rows[batch_.count]);
-    ids_.push_back(batch_.rows[batch_.count].id);
-    ++batch_.count;
-    if (batch_.count == kBatchSize) submitBatch();
+    const RowView view = viewOf(stmt);
+    if (view.body.size() >= kLargeBody) {
+      // Reduced here from where SQLite holds it: a copy would cost as much
+      // memory and time as the reading itself. The rows before it go first,
+      // so the order stays.
+      if (batch_.count > 0) submitBatch();
+      ReducedRow reduced = reduceRow(view, query_, queryLength_, trashed_);
+      std::lock_guard<std::mutex> lock(mu_);
+      done_.emplace_back().push_back(std::move(reduced));
+    } else {
+      if (batch_.rows.size() == batch_.count) batch_.rows.emplace_back();
+      readRow(view, batch_.rows[batch_.count]);
+      ++batch_.count;
+      if (batch_.count == kBatchSize) submitBatch();
+    }
+    ids_.emplace_back(view.id);
     if (ids_.size() == kIdsPerPiece) submitIds();
   }
 
@@ -406,7 +452,7 @@ class RowReducer {
     std::vector<ReducedRow> last;
     last.reserve(batch_.count);
     for (std::size_t i = 0; i < batch_.count; ++i) {
-      last.push_back(reduceRow(batch_.rows[i], query_, queryLength_, trashed_));
+      last.push_back(reduceRow(viewOf(batch_.rows[i]), query_, queryLength_, trashed_));
     }
     stopThreads();
 
@@ -425,6 +471,7 @@ class RowReducer {
 
  private:
   static constexpr std::size_t kBatchSize = 64;
+  static constexpr std::size_t kLargeBody = 1 << 20;
   // Small enough that the names of the last piece come soon after the last
   // row; large enough that a statement carries many ids.
   static constexpr std::size_t kIdsPerPiece = 1024;
@@ -490,7 +537,7 @@ class RowReducer {
       std::vector<ReducedRow> reduced;
       reduced.reserve(next.batch.count);
       for (std::size_t i = 0; i < next.batch.count; ++i) {
-        reduced.push_back(reduceRow(next.batch.rows[i], query_, queryLength_, trashed_));
+        reduced.push_back(reduceRow(viewOf(next.batch.rows[i]), query_, queryLength_, trashed_));
       }
       std::lock_guard<std::mutex> lock(mu_);
       done_[next.index] = std::move(reduced);
@@ -549,18 +596,14 @@ class RowReducer {
 }  // namespace
 
 std::string listStatement(std::string_view view) {
-  std::string sql = "SELECT id, note_date, created_at, title, body, is_pinned FROM notes";
-  constexpr std::string_view byNoteDate =
-      " ORDER BY datetime(CASE WHEN note_date = '' THEN created_at ELSE note_date END) DESC";
+  std::string sql = "SELECT id, note_date, created_at, title, body, is_pinned, ";
+  constexpr std::string_view byNoteDate = "datetime(CASE WHEN note_date = '' THEN created_at ELSE note_date END)";
   if (view == "trash") {
-    sql += " WHERE deleted_at != ''";
-    sql += " ORDER BY datetime(deleted_at) DESC";
+    sql += "datetime(deleted_at) FROM notes WHERE deleted_at != ''";
   } else if (view == "pinned") {
-    sql += " WHERE deleted_at = '' AND is_pinned = 1";
-    sql += byNoteDate;
+    sql.append(byNoteDate).append(" FROM notes WHERE deleted_at = '' AND is_pinned = 1");
   } else {
-    sql += " WHERE deleted_at = ''";
-    sql += byNoteDate;
+    sql.append(byNoteDate).append(" FROM notes WHERE deleted_at = ''");
   }
   return sql;
 }
@@ -583,9 +626,21 @@ Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_vie
   auto built = reducer.Finish();
   if (!built) return std::unexpected(built.error());
 
+  // Newest first by the time as datetime() gives it, compared as SQLite
+  // compares texts; a time it cannot read last; equal times in the
+  // database's order.
+  std::vector<std::size_t> order(built->rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const SortKey& x = built->rows[a].key;
+    const SortKey& y = built->rows[b].key;
+    if (x.readable != y.readable) return x.readable;
+    return x.time > y.time;
+  });
+
   std::vector<ListItem> items;
   items.reserve(built->rows.size());
-  for (std::size_t i = 0; i < built->rows.size(); ++i) {
+  for (const std::size_t i : order) {
     ReducedRow& row = built->rows[i];
     auto& participants = built->namesOf(i);
     if (!row.matched &&

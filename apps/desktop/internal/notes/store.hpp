@@ -167,7 +167,11 @@ class Store {
 // folder, and runs the migration.
 [[nodiscard]] Result<std::shared_ptr<Store>> openAt(std::string_view dataDir);
 
-// The statement that reads the rows of a view for Store::List, newest first.
+// The statement that reads the rows of a view for Store::List, in the
+// database's order, each with the time it is listed by: datetime() of the
+// trash time in "trash", of the effective note date in the other views.
+// The list sorts the rows itself, so that no body passes through SQLite's
+// sorter, which would copy it and, for large ones, spill it to disk.
 std::string listStatement(std::string_view view);
 
 // The texts of the creating statements, as SQLite keeps them in the schema.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <set>
+
 #include "plaintext.hpp"
 #include "store.hpp"
 #include "testing/store_fixture.hpp"
@@ -82,6 +84,24 @@ TEST_F(ListTest, ViewsSelectAndOrderNotes) {
   EXPECT_EQ(std::vector<std::string>{gone}, ids("trash"));
   for (const auto& item : list("all")) EXPECT_FALSE(item.isTrashed);
   EXPECT_TRUE(list("trash")[0].isTrashed);
+}
+
+TEST_F(ListTest, OrderFollowsDatetimeUnreadableTimesLastEqualSecondsInDatabaseOrder) {
+  const struct {
+    std::string_view id, createdAt, noteDate;
+  } rows[] = {
+      {"a", "c", "2024-05-01T10:00:00.9Z"},
+      {"b", "c", "not a time"},
+      {"c", "c", "2024-05-01T10:00:00.1Z"},  // the same second as a
+      {"d", "2025-01-01T00:00:00Z", ""},     // dated by its creation
+      {"e", "c", "also not a time"},
+      {"f", "c", "2024-05-01T12:00:00+02:00"},  // the same second as a, too
+  };
+  for (const auto& r : rows) {
+    exec(fmt::format("INSERT INTO notes (id, created_at, updated_at, note_date) VALUES ('{}', '{}', 'u', '{}')", r.id,
+                     r.createdAt, r.noteDate));
+  }
+  EXPECT_EQ((std::vector<std::string>{"d", "a", "c", "f", "b", "e"}), ids("all"));
 }
 
 TEST_F(ListTest, TrashIsOrderedByTrashTime) {
@@ -205,24 +225,32 @@ TEST_F(ListTest, FailureToReadTheNamesFailsTheList) {
 
 TEST_F(ListTest, ManyNotesComeOutInOrderWithEveryRowBuilt) {
   // Enough rows to be reduced on several threads; note i is dated year 1000 + i.
+  // A few bodies are large enough to be reduced where they are read, in the
+  // middle of a batch, at its start and as the first row.
+  const std::set<int> large = {5, 64 * 3, 64 * 7 + 30, 1999};
+  const std::string bulk(std::size_t{1} << 20, 'x');
   exec("BEGIN");
   for (int i = 0; i < 2000; ++i) {
+    const std::string text = fmt::format("note {} text", i);
     exec(fmt::format("INSERT INTO notes (id, created_at, updated_at, note_date, body) VALUES "
                      "('n{:05}', 'c', 'u', '{:04}-01-01T00:00:00Z', '{}')",
-                     i, 1000 + i, body({fmt::format("note {} text", i)})));
+                     i, 1000 + i, large.contains(i) ? body({text, bulk}) : body({text})));
   }
   exec("COMMIT");
   const auto items = list("all");
   ASSERT_EQ(2000u, items.size());
   for (int i = 0; i < 2000; ++i) {
     const int n = 1999 - i;
+    const std::string text = fmt::format("note {} text", n);
     EXPECT_EQ(fmt::format("n{:05}", n), items[i].id);
-    EXPECT_EQ(fmt::format("note {} text", n), items[i].title);
-    EXPECT_EQ(fmt::format("note {} text", n), items[i].preview);
+    EXPECT_EQ(text, items[i].title);
+    EXPECT_EQ(large.contains(n) ? truncateRunes(text + "\n" + bulk, kPreviewLength) : text, items[i].preview) << n;
+    EXPECT_EQ(large.contains(n) ? 2 : 1, items[i].lineCount) << n;
   }
   const auto hits = list("all", "note 1999 ");
   ASSERT_EQ(1u, hits.size());
   EXPECT_EQ("n01999", hits[0].id);
+  EXPECT_EQ(1u, list("all", "note 192 text").size());
 }
 
 TEST_F(ListTest, FortyThousandNotesAreListed) {

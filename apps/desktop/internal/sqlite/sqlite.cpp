@@ -19,8 +19,9 @@ Error SqliteError(sqlite3* db, int rc) {
   return Error(std::move(text));
 }
 
-Result<void> Statement::Bind(int index, std::string_view value) {
-  const int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+Result<void> Statement::bind(int index, std::string_view value, bool borrowed) {
+  const int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(),
+                                     borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
   return {};
 }

@@ -45,16 +45,21 @@ class Statement {
  public:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
 
-  Result<void> Bind(int index, std::string_view value);
+  // Binds a copy of the text.
+  Result<void> Bind(int index, std::string_view value) { return bind(index, value, false); }
   Result<void> Bind(int index, std::int64_t value);
   // Binds the values to parameters 1, 2, ... in order; stops at the first
   // failure.
   template <typename... Values>
   Result<void> BindAll(const Values&... values) {
-    int index = 0;
-    Result<void> bound;
-    ((bound = bound ? Bind(++index, values) : bound), ...);
-    return bound;
+    return bindAll(false, values...);
+  }
+  // As BindAll, for values that stay valid and unchanged until the
+  // statement is reset or destroyed: SQLite reads texts where they are
+  // instead of copying them, which counts for large ones.
+  template <typename... Values>
+  Result<void> BindAllBorrowed(const Values&... values) {
+    return bindAll(true, values...);
   }
 
   // Steps once: true when a row is ready, false when the statement is done.
@@ -72,6 +77,16 @@ class Statement {
   sqlite3_stmt* get() const { return stmt_.get(); }
 
  private:
+  Result<void> bind(int index, std::string_view value, bool borrowed);
+  Result<void> bind(int index, std::int64_t value, bool) { return Bind(index, value); }
+  template <typename... Values>
+  Result<void> bindAll(bool borrowed, const Values&... values) {
+    int index = 0;
+    Result<void> bound;
+    ((bound = bound ? bind(++index, values, borrowed) : bound), ...);
+    return bound;
+  }
+
   sqlite3* db_;
   std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt_;
 };
@@ -151,13 +166,14 @@ class Pool {
   }
 
   // Runs one statement with values bound in order, under the writer lock;
-  // returns the number of rows it changed.
+  // returns the number of rows it changed. The values are read where they
+  // are, without a copy.
   template <typename... Values>
   Result<std::int64_t> Change(std::string_view sql, const Values&... values) {
     return Write([&](Connection& conn) -> Result<std::int64_t> {
       auto stmt = conn.Prepare(sql);
       if (!stmt) return std::unexpected(stmt.error());
-      if (auto bound = stmt->BindAll(values...); !bound) return std::unexpected(bound.error());
+      if (auto bound = stmt->BindAllBorrowed(values...); !bound) return std::unexpected(bound.error());
       if (auto ran = stmt->Run(); !ran) return std::unexpected(ran.error());
       return conn.Changes();
     });
