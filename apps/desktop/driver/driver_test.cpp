@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -28,7 +29,8 @@ class Driver {
   explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin") {
     int in[2];
     int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    // Close-on-exec, so that a driver started later holds no end of this one's pipes.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -342,6 +344,84 @@ TEST(DriverTest, ValidJsonIsAlwaysReadAsJson) {
   EXPECT_EQ(R"({"error":"UpdateBlockHighlightColor: argument 1: cannot read number as whole number for key \"sortOrder\""})",
             call("UpdateBlockHighlightColor", R"({"id": "yellow", "sortOrder": 1e400})"));
   EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, ConcurrentCallsOfThisProcessNeverFailBecauseOfEachOther) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = "\"" + created.substr(created.find(R"("id":")") + 6, 36) + "\"";
+  // Sixteen calls of every kind at once, as the window's workers make them:
+  // reads, writes, the one transaction, and new connections opened while
+  // others write.
+  const std::vector<std::string> calls = {
+      R"({"method": "ListNotes", "args": ["", ""]})",
+      R"({"method": "SaveNoteBody", "args": [)" + id + R"(, "{\"root\":{\"text\":\"x\"}}"]})",
+      R"({"method": "GetNavCounts", "args": []})",
+      R"({"method": "SaveNoteTitle", "args": [)" + id + R"(, "t"]})",
+      R"({"method": "CreateBlockHighlightColor", "args": [{"name": "C", "backgroundColor": "#000000", "color": "#FFFFFF"}]})",
+      R"({"method": "GetNote", "args": [)" + id + R"(]})",
+      R"({"method": "SetNoteParticipants", "args": [)" + id + R"(, ["Ann", "Bo"]]})",
+      R"({"method": "ListNotes", "args": ["all", "x"]})",
+      R"({"method": "SaveNoteDate", "args": [)" + id + R"(, "2024-05-01T10:00:00Z"]})",
+      R"({"method": "ListBlockHighlightColors", "args": []})",
+      R"({"method": "CreateNote", "args": []})",
+      R"({"method": "ListParticipantNames", "args": []})",
+      R"({"method": "SetNotePinned", "args": [)" + id + R"(, true]})",
+      R"({"method": "GetWelcomeContent", "args": ["hu"]})",
+      R"({"method": "SetLanguage", "args": ["fr"]})",
+      R"({"method": "ListNotes", "args": ["pinned", ""]})",
+  };
+  std::string all;
+  for (const auto& call : calls) all += (all.empty() ? "" : ",") + call;
+  const std::string request = R"({"method": "driver.concurrently", "args": [[)" + all + "]]}";
+  int failures = 0;
+  std::string firstFailure;
+  for (int round = 0; round < 300; ++round) {
+    const std::string answer = driver.Call(request);
+    ASSERT_TRUE(answer.starts_with(R"({"result":[)")) << answer.substr(0, 300);
+    for (std::size_t at = 0; (at = answer.find(R"({"error":)", at)) != std::string::npos; ++at) {
+      ++failures;
+      if (firstFailure.empty()) firstFailure = answer.substr(at, answer.find('}', at) - at + 1);
+    }
+  }
+  EXPECT_EQ(0, failures) << "first: " << firstFailure;
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, CopiesStartedAtOnceEachOpenTheStore) {
+  // Four copies at once on a data folder that none has made yet, a few
+  // times over: each must come up with its store.
+  for (int round = 0; round < 8; ++round) {
+    testing::TempDir home;
+    std::vector<std::unique_ptr<Driver>> copies;
+    for (int i = 0; i < 4; ++i) copies.push_back(std::make_unique<Driver>(home.path()));
+    for (auto& copy : copies) {
+      EXPECT_EQ(R"({"result":{"notes":0,"pinned":0,"trash":0}})",
+                copy->Call(R"({"method": "GetNavCounts", "args": []})"))
+          << "round " << round;
+    }
+  }
+}
+
+TEST(DriverTest, SettingTheFolderInUseWhileSavesRunReopensTheStore) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = "\"" + created.substr(created.find(R"("id":")") + 6, 36) + "\"";
+  std::string calls = R"({"method": "SetDataDirectory", "args": [")" + home.path() + R"(/.config/quillmere"]})";
+  for (int i = 0; i < 15; ++i) {
+    calls += R"(,{"method": "SaveNoteBody", "args": [)" + id + R"(, "{\"root\":{\"text\":\"x\"}}"]})";
+  }
+  // Saves that begin while the store is being replaced find none, as the
+  // service has no store for that moment; none may find the database locked.
+  for (int round = 0; round < 40; ++round) {
+    const std::string answer = driver.Call(R"({"method": "driver.concurrently", "args": [[)" + calls + "]]}");
+    EXPECT_TRUE(answer.starts_with(R"({"result":[{"result":{"dataDirectory")")) << "round " << round << ": "
+                                                                                 << answer.substr(0, 400);
+    EXPECT_EQ(std::string::npos, answer.find("locked")) << "round " << round << ": " << answer.substr(0, 400);
+  }
+  EXPECT_EQ(R"({"result":{"notes":1,"pinned":0,"trash":0}})", driver.Call(R"({"method": "GetNavCounts", "args": []})"));
 }
 
 TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {

@@ -75,22 +75,25 @@ Result<void> exec(Store& store, const std::string& sql) {
   return store.db().Write([&](sqlite::Connection& conn) { return conn.Exec(sql); });
 }
 
+// The look and the addition are one transaction that holds the write lock,
+// so that of two copies opening the same new database, one adds the column
+// and the other finds it.
 Result<void> ensureColumn(Store& store, std::string_view table, std::string_view column, const std::string& adding) {
-  {
-    auto conn = store.db().Acquire();
-    if (!conn) return Wrap("pragma table_info", conn.error());
-    // The table name is one of this file's constants, never outside input.
-    auto stmt = (*conn)->Prepare(fmt::format("PRAGMA table_info({})", table));
-    if (!stmt) return Wrap("pragma table_info", stmt.error());
-    for (;;) {
-      auto row = stmt->Step();
-      if (!row) return Wrap("pragma table_info", row.error());
-      if (!*row) break;
-      if (stmt->ColumnText(1) == column) return {};
+  return store.db().WriteTransaction([&](sqlite::Connection& conn) -> Result<void> {
+    {
+      // The table name is one of this file's constants, never outside input.
+      auto stmt = conn.Prepare(fmt::format("PRAGMA table_info({})", table));
+      if (!stmt) return Wrap("pragma table_info", stmt.error());
+      for (;;) {
+        auto row = stmt->Step();
+        if (!row) return Wrap("pragma table_info", row.error());
+        if (!*row) break;
+        if (stmt->ColumnText(1) == column) return {};
+      }
     }
-  }
-  if (auto added = exec(store, adding); !added) return Wrap(fmt::format("add column {}", column), added.error());
-  return {};
+    if (auto added = conn.Exec(adding); !added) return Wrap(fmt::format("add column {}", column), added.error());
+    return {};
+  });
 }
 
 Result<void> migrateParticipants(Store& store) {
@@ -269,10 +272,14 @@ Result<std::shared_ptr<Store>> Store::Open() {
 Result<std::shared_ptr<Store>> openAt(std::string_view dataDir) {
   auto store = std::make_shared<Store>(std::make_unique<sqlite::Pool>(path::Join(dataDir, "notes.db")),
                                        std::string(dataDir));
+  // Opening waits a while for another copy of the application that opens
+  // or writes the same database; every later write fails at once instead.
+  store->db().SetWriteWait(sqlite::kLockWait);
   if (auto migrated = migrate(*store); !migrated) {
     (void)store->Close();
     return std::unexpected(migrated.error());
   }
+  store->db().SetWriteWait(std::chrono::milliseconds(0));
   return store;
 }
 
