@@ -178,8 +178,9 @@ double median(std::vector<double> v) {
   std::exit(2);
 }
 
-// The list's own statement stepped to the end, every column of every row
-// read as text: what the list cannot do without.
+// The list's own statement stepped to the end on one thread, every column
+// of every row read as text: the rows that the list reads, without building
+// them. (The list reads the same rows in ranges on several threads.)
 std::size_t bareRead(const Store& store, std::uint64_t& checksum) {
   auto conn = store.db().Acquire();
   if (!conn) die("bare read", conn.error());
@@ -191,7 +192,7 @@ std::size_t bareRead(const Store& store, std::uint64_t& checksum) {
     if (!row) die("bare read", row.error());
     if (!*row) break;
     ++rows;
-    for (int c = 0; c < 7; ++c) {
+    for (int c = 0; c < 8; ++c) {
       const unsigned char* text = sqlite3_column_text(stmt->get(), c);
       const int bytes = sqlite3_column_bytes(stmt->get(), c);
       if (text != nullptr && bytes > 0) checksum += text[bytes - 1];
@@ -313,6 +314,9 @@ Figures measure(std::size_t n, bool withLiteral) {
       f.literal.push_back(millisecondsOf([&] { kept = literalSearch(**store, q.text); }));
       std::vector<std::string> fast;
       for (const auto& item : list(**store, q.text)) fast.push_back(item.id);
+      // The same notes; the literal way keeps them in the table's order.
+      std::sort(kept.begin(), kept.end());
+      std::sort(fast.begin(), fast.end());
       f.literalAgrees.push_back(kept == fast);
     }
   }

@@ -166,7 +166,8 @@ bool atLeastOne(std::string_view number) {
 std::string readableNumber(std::string_view number) {
   const char* begin = number.data();
   const char* end = begin + number.size();
-  if (number.find_first_of(".eE") == std::string_view::npos) {
+  const bool integer = number.find_first_of(".eE") == std::string_view::npos;
+  if (integer) {
     std::int64_t i;
     std::uint64_t u;
     if (std::from_chars(begin, end, i).ec == std::errc() || std::from_chars(begin, end, u).ec == std::errc()) {
@@ -174,11 +175,11 @@ std::string readableNumber(std::string_view number) {
     }
   }
   double d;
-  const auto [ptr, ec] = std::from_chars(begin, end, d);
-  if (ec == std::errc()) {
-    std::string out = fmt::format("{}", d);
-    if (out.find_first_of(".e") == std::string::npos) out += ".0";
-    return out;
+  if (std::from_chars(begin, end, d).ec == std::errc()) {
+    if (!integer) return std::string(number);
+    std::string nearest = fmt::format("{}", d);
+    if (nearest.find_first_of(".e") == std::string::npos) nearest += ".0";
+    return nearest;
   }
   if (!atLeastOne(number)) return std::string(number);  // below the double range: simdjson reads 0
   return number.starts_with('-') ? "-1.7976931348623157e308" : "1.7976931348623157e308";

@@ -119,6 +119,12 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
   std::optional<Error> failed;
   {
     std::lock_guard<std::mutex> lock(connectionsMutex());
+    // SQLite counts every allocation under one process-wide lock unless told
+    // not to, which makes the list's readers on several threads wait for
+    // each other. It can be told only before it starts; should anything have
+    // started it already, the call fails and changes nothing.
+    static std::once_flag configured;
+    std::call_once(configured, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
