@@ -421,7 +421,7 @@ void readPart(const Store& store, const std::string& sql, std::int64_t first, st
 }
 
 // A table of fewer rows than this is read on the calling thread alone.
-constexpr std::int64_t kRowsPerThread = 2048;
+constexpr std::int64_t kRowsPerThread = 256;
 
 }  // namespace
 

@@ -226,7 +226,7 @@ TEST_F(ListTest, FailureToReadTheNamesFailsTheList) {
 TEST_F(ListTest, ManyNotesComeOutInOrderWithEveryRowBuilt) {
   // Enough rows to be read in ranges on several threads; note i is dated
   // year 1000 + i. A few bodies are large: at both ends of the table and on
-  // both sides of where its two ranges meet.
+  // both sides of where two of its ranges meet (every 625 rows).
   constexpr int kNotes = 5000;
   const std::set<int> large = {0, 2499, 2500, kNotes - 1};
   const std::string bulk(std::size_t{1} << 20, 'x');
