@@ -89,7 +89,7 @@ class Statement {
   Result<void> bind(int index, std::string_view value, bool borrowed);
   Result<void> bind(int index, std::int64_t value, bool) { return Bind(index, value); }
   template <typename... Values>
-  Result<void> bindAll(bool borrowed, const Values&... values) {
+  Result<void> bindAll([[maybe_unused]] bool borrowed, const Values&... values) {
     int index = 0;
     Result<void> bound;
     ((bound = bound ? bind(++index, values, borrowed) : bound), ...);
