@@ -326,6 +326,9 @@ Result<std::string> BoundMethods::Invoke(std::string_view method, std::string ar
   simdjson::dom::parser parser;
   auto root = json::ParseInPlace(parser, argsJson);
   if (!root) return Fail(fmt::format("{}: arguments: {}", method, root.error().text()));
+  // The parsed arguments hold their own copy of every text; a large body
+  // is then not held twice while it is saved.
+  std::string().swap(argsJson);
   simdjson::dom::array array;
   if (root->get_array().get(array)) return Fail(fmt::format("{}: arguments must be a list", method));
   if (array.size() != found->arity) {

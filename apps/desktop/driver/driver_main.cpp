@@ -8,11 +8,18 @@
 // "driver.answerDialogs" (args: one list of texts) queues the answers of the
 // next dialogs; "driver.shellLog" returns what the shell was asked so far;
 // "driver.pdfBrowsers" (args: one list of paths) replaces the browsers that
-// PDF export looks for.
+// PDF export looks for; "driver.concurrently" (args: one list of requests)
+// runs every request of the list on a thread of its own, all at once, as the
+// window's workers do, and answers {"result": [the answers, in the list's
+// order]}.
+//
 // At the end of input it runs the shut-down hook and exits.
 
 #include <iostream>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../app.hpp"
 #include "../bound_methods.hpp"
@@ -28,12 +35,9 @@ struct Request {
   std::string argsJson = "[]";
 };
 
-Result<Request> parseRequest(const std::string& line) {
-  simdjson::dom::parser parser;
-  auto root = quillmere::json::Parse(parser, line);
-  if (!root) return std::unexpected(root.error());
+Result<Request> readRequest(simdjson::dom::element root) {
   simdjson::dom::object object;
-  if (root->get_object().get(object)) return quillmere::Fail("request must be an object");
+  if (root.get_object().get(object)) return quillmere::Fail("request must be an object");
   Request request;
   std::string_view method;
   if (object["method"].get_string().get(method)) return quillmere::Fail("request needs a \"method\" text");
@@ -43,14 +47,11 @@ Result<Request> parseRequest(const std::string& line) {
   return request;
 }
 
-// The one argument of a driver request that takes a list of texts.
-Result<std::vector<std::string>> textList(const Request& request) {
+Result<Request> parseRequest(const std::string& line) {
   simdjson::dom::parser parser;
-  std::vector<std::string> texts;
-  auto args = quillmere::json::Parse(parser, request.argsJson);
-  simdjson::dom::element first;
-  if (args && !(*args).at(0).get(first) && quillmere::json::ReadValue(first, texts)) return texts;
-  return quillmere::Fail(request.method + " takes one list of texts");
+  auto root = quillmere::json::Parse(parser, line);
+  if (!root) return std::unexpected(root.error());
+  return readRequest(*root);
 }
 
 std::string answer(const Result<std::string>& result) {
@@ -67,12 +68,81 @@ std::string answer(const Result<std::string>& result) {
   return out;
 }
 
+class Driver {
+ public:
+  Driver(quillmere::App& app, quillmere::driver::ScriptedShell& shell) : app_(app), methods_(app), shell_(shell) {}
+
+  std::string Answer(const Result<Request>& request) {
+    if (!request) return answer(std::unexpected(request.error()));
+    if (request->method == "driver.answerDialogs") return answer(answerDialogs(*request));
+    if (request->method == "driver.pdfBrowsers") return answer(pdfBrowsers(*request));
+    if (request->method == "driver.shellLog") return answer(shell_.LogJson());
+    if (request->method == "driver.concurrently") return answer(concurrently(request->argsJson));
+    return answer(methods_.Invoke(request->method, request->argsJson));
+  }
+
+ private:
+  // The one argument of a driver request that takes a list of texts.
+  static Result<std::vector<std::string>> textList(const Request& request) {
+    simdjson::dom::parser parser;
+    std::vector<std::string> texts;
+    auto args = quillmere::json::Parse(parser, request.argsJson);
+    simdjson::dom::element first;
+    if (args && !(*args).at(0).get(first) && quillmere::json::ReadValue(first, texts)) return texts;
+    return quillmere::Fail(request.method + " takes one list of texts");
+  }
+
+  Result<std::string> answerDialogs(const Request& request) {
+    auto answers = textList(request);
+    if (!answers) return std::unexpected(answers.error());
+    shell_.QueueDialogAnswers(std::move(*answers));
+    return std::string("null");
+  }
+
+  Result<std::string> pdfBrowsers(const Request& request) {
+    auto browsers = textList(request);
+    if (!browsers) return std::unexpected(browsers.error());
+    quillmere::notes::PdfConversionOptions pdf;
+    pdf.browsers = std::move(*browsers);
+    app_.SetPdfConversion(std::move(pdf));
+    return std::string("null");
+  }
+
+  Result<std::string> concurrently(const std::string& argsJson) {
+    simdjson::dom::parser parser;
+    auto args = quillmere::json::Parse(parser, argsJson);
+    simdjson::dom::element first;
+    simdjson::dom::array list;
+    if (!args || (*args).at(0).get(first) || first.get_array().get(list)) {
+      return quillmere::Fail("driver.concurrently takes one list of requests");
+    }
+    std::vector<Result<Request>> requests;
+    for (simdjson::dom::element item : list) requests.push_back(readRequest(item));
+    std::vector<std::string> answers(requests.size());
+    std::latch start(static_cast<std::ptrdiff_t>(requests.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        answers[i] = Answer(requests[i]);
+      });
+    }
+    for (auto& t : threads) t.join();
+    std::string out = "[";
+    for (std::size_t i = 0; i < answers.size(); ++i) out.append(i > 0 ? "," : "").append(answers[i]);
+    return out + "]";
+  }
+
+  quillmere::App& app_;
+  quillmere::BoundMethods methods_;
+  quillmere::driver::ScriptedShell& shell_;
+};
+
 }  // namespace
 
 int main() {
   quillmere::app::SaveFlushGate gate;
   quillmere::App app(gate);
-  quillmere::BoundMethods methods(app);
 
   quillmere::shell::Options options;
   options.beforeClose = [&app](quillmere::shell::Context& ctx) { return app.beforeClose(ctx); };
@@ -80,31 +150,11 @@ int main() {
 
   app.startup(shell);
 
+  Driver driver(app, shell);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto request = parseRequest(line);
-    Result<std::string> result = std::unexpected(quillmere::Error(""));
-    if (!request) {
-      result = std::unexpected(request.error());
-    } else if (request->method == "driver.answerDialogs") {
-      auto answers = textList(*request);
-      if (answers) shell.QueueDialogAnswers(std::move(*answers));
-      result = answers ? Result<std::string>("null") : std::unexpected(answers.error());
-    } else if (request->method == "driver.pdfBrowsers") {
-      auto browsers = textList(*request);
-      if (browsers) {
-        quillmere::notes::PdfConversionOptions pdf;
-        pdf.browsers = std::move(*browsers);
-        app.SetPdfConversion(std::move(pdf));
-      }
-      result = browsers ? Result<std::string>("null") : std::unexpected(browsers.error());
-    } else if (request->method == "driver.shellLog") {
-      result = shell.LogJson();
-    } else {
-      result = methods.Invoke(request->method, std::move(request->argsJson));
-    }
-    std::cout << answer(result) << '\n' << std::flush;
+    std::cout << driver.Answer(parseRequest(line)) << '\n' << std::flush;
   }
 
   // After the shut-down hook no scheduled quit reaches the shell, so the

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -32,7 +35,8 @@ class Driver {
   explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin", const std::string& tmpdir = "") {
     int in[2];
     int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    // Close-on-exec, so that a driver started later holds no end of this one's pipes.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -157,6 +161,8 @@ TEST(DriverTest, PicturesTravelAsBase64AndComeBackAsDataUrls) {
             driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9vY", "image/png"]})"));
   EXPECT_EQ(R"({"error":"decode image: illegal base64 data at input byte 3"})",
             driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9*", "image/png"]})"));
+  EXPECT_EQ(R"({"error":"decode image: illegal base64 data at input byte 4"})",
+            driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "QUJDRA=", "image/png"]})"));
   EXPECT_EQ(R"({"error":"image is empty"})", driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "", "image/png"]})"));
 
   const std::string saved = driver.Call(R"({"method": "SaveNoteImage", "args": ["n", "Zm9v\nYmFy", "image/png"]})");
@@ -164,6 +170,60 @@ TEST(DriverTest, PicturesTravelAsBase64AndComeBackAsDataUrls) {
   const std::string assetId = saved.substr(11, 36);
   EXPECT_EQ(R"({"result":"data:image/png;base64,Zm9vYmFy"})",
             driver.Call(R"({"method": "GetNoteImageDataURL", "args": ["n", ")" + assetId + R"("]})"));
+}
+
+TEST(DriverTest, PathsHoldingANulByteAreRefusedBeforeAnythingHappens) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  Driver driver(home.path());
+  const std::string requests[] = {
+      R"({"method": "SetDataDirectory", "args": [")" + home.path() + R"(/x\u0000/y"]})",
+      R"({"method": "SetDataDirectory", "args": ["\u0000"]})",
+      R"({"method": "ImportNoteImageFromPath", "args": ["n", "/etc/passwd\u0000.png"]})",
+  };
+  for (const auto& request : requests) {
+    EXPECT_EQ(R"({"error":"path contains a NUL byte"})", driver.Call(request)) << request;
+  }
+  EXPECT_FALSE(testing::Exists(home.path() + "/x"));
+  EXPECT_FALSE(testing::Exists(def + "/settings.json"));
+  EXPECT_FALSE(testing::Exists(def + "/assets"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, ImportReadsOnlyRegularFiles) {
+  testing::TempDir home;
+  testing::TempDir files;
+  testing::WriteFile(files / "photo.png", "png");
+  ASSERT_EQ(0, symlink((files / "photo.png").c_str(), (files / "linked.png").c_str()));
+  ASSERT_EQ(0, symlink("/dev/null", (files / "null.png").c_str()));
+  ASSERT_EQ(0, mkfifo((files / "pipe.png").c_str(), 0600));
+  std::filesystem::create_directory(files / "shot.png");
+  // Should the pipe be opened for reading, a writer that comes and goes ends
+  // the wait, so a failure shows as a wrong answer rather than a hang.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (const int fd = open((files / "pipe.png").c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
+  });
+
+  Driver driver(home.path());
+  auto import = [&](const std::string& name) {
+    return driver.Call(R"({"method": "ImportNoteImageFromPath", "args": ["n", ")" + (files / name) + R"("]})");
+  };
+  EXPECT_EQ(49u, import("linked.png").size()) << "a link to a regular file is read";
+  const struct {
+    std::string name, cause;
+  } refused[] = {
+      {"pipe.png", "not a regular file"},
+      {"null.png", "not a regular file"},
+      {"shot.png", "is a directory"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(R"({"error":"read image file: read )" + (files / c.name) + ": " + c.cause + R"("})", import(c.name));
+  }
+  done = true;
+  unblock.join();
+  EXPECT_EQ(0, driver.Finish());
 }
 
 TEST(DriverTest, PaletteRecordsCrossAsObjects) {
@@ -246,6 +306,8 @@ TEST(DriverTest, NoteMethodsRoundTrip) {
 
   EXPECT_EQ(R"({"error":"invalid note date \"2023-02-29T10:00\""})",
             call("SaveNoteDate", idArg + R"(, " 2023-02-29T10:00 ")"));
+  EXPECT_EQ(R"({"error":"invalid note date \"9999-12-31T23:30:00-01:00\""})",
+            call("SaveNoteDate", idArg + R"(, "9999-12-31T23:30:00-01:00")"));
   EXPECT_EQ(R"({"error":"note date is empty"})", call("SaveNoteDate", idArg + R"(, "  ")"));
   EXPECT_EQ(R"({"error":"note not found"})", call("GetNote", R"("nope")"));
   EXPECT_EQ(R"({"error":"SetNotePinned: argument 2: cannot read string as boolean"})",
@@ -256,6 +318,117 @@ TEST(DriverTest, NoteMethodsRoundTrip) {
   EXPECT_NE(std::string::npos, call("GetNote", idArg).find(R"("participants":[]})"));
   EXPECT_EQ(R"({"result":["Anna","Bob"]})", call("ListParticipantNames", ""));
   EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, ValidJsonIsAlwaysReadAsJson) {
+  testing::TempDir home;
+  const std::string def = home.path() + "/.config/quillmere";
+  std::filesystem::create_directories(def);
+  // Numbers beyond 64 bits and beyond the double range and deep nesting, in
+  // a key that nothing reads, do not keep the settings from being read.
+  testing::WriteFile(def + "/settings.json", R"({"theme": [123456789012345678901234567890, 1e400, )" +
+                                                 std::string(1100, '[') + std::string(1100, ']') +
+                                                 R"(], "language": "fr"})");
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":"fr"})", driver.Call(R"({"method": "GetLanguage", "args": []})"));
+
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = "\"" + created.substr(created.find(R"("id":")") + 6, 36) + "\"";
+  auto call = [&](const std::string& method, const std::string& args) {
+    return driver.Call(R"({"method": ")" + method + R"(", "args": [)" + args + "]}");
+  };
+  // A lone surrogate, as JSON.stringify writes broken text, reads as U+FFFD.
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", id + R"(, "a\ud800b")"));
+  EXPECT_NE(std::string::npos, call("GetNote", id).find("\"title\":\"a\xEF\xBF\xBD" "b\""));
+
+  // A body 600 nodes deep, with a lone surrogate in its text.
+  std::string body = R"({\"text\":\"deep \\ud83d\"})";
+  for (int i = 0; i < 600; ++i) body = R"({\"children\":[)" + body + "]}";
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", id + R"(, "{\"root\":)" + body + R"(}")"));
+  EXPECT_NE(std::string::npos, call("ListNotes", R"("", "")").find("\"preview\":\"deep \xEF\xBF\xBD\""));
+
+  // A number out of range in a field that is read fails that field.
+  EXPECT_EQ(R"({"error":"UpdateBlockHighlightColor: argument 1: cannot read number as whole number for key \"sortOrder\""})",
+            call("UpdateBlockHighlightColor", R"({"id": "yellow", "sortOrder": 1e400})"));
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, ConcurrentCallsOfThisProcessNeverFailBecauseOfEachOther) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = "\"" + created.substr(created.find(R"("id":")") + 6, 36) + "\"";
+  // Sixteen calls of every kind at once, as the window's workers make them:
+  // reads, writes, the one transaction, and new connections opened while
+  // others write.
+  const std::vector<std::string> calls = {
+      R"({"method": "ListNotes", "args": ["", ""]})",
+      R"({"method": "SaveNoteBody", "args": [)" + id + R"(, "{\"root\":{\"text\":\"x\"}}"]})",
+      R"({"method": "GetNavCounts", "args": []})",
+      R"({"method": "SaveNoteTitle", "args": [)" + id + R"(, "t"]})",
+      R"({"method": "CreateBlockHighlightColor", "args": [{"name": "C", "backgroundColor": "#000000", "color": "#FFFFFF"}]})",
+      R"({"method": "GetNote", "args": [)" + id + R"(]})",
+      R"({"method": "SetNoteParticipants", "args": [)" + id + R"(, ["Ann", "Bo"]]})",
+      R"({"method": "ListNotes", "args": ["all", "x"]})",
+      R"({"method": "SaveNoteDate", "args": [)" + id + R"(, "2024-05-01T10:00:00Z"]})",
+      R"({"method": "ListBlockHighlightColors", "args": []})",
+      R"({"method": "CreateNote", "args": []})",
+      R"({"method": "ListParticipantNames", "args": []})",
+      R"({"method": "SetNotePinned", "args": [)" + id + R"(, true]})",
+      R"({"method": "GetWelcomeContent", "args": ["hu"]})",
+      R"({"method": "SetLanguage", "args": ["fr"]})",
+      R"({"method": "ListNotes", "args": ["pinned", ""]})",
+  };
+  std::string all;
+  for (const auto& call : calls) all += (all.empty() ? "" : ",") + call;
+  const std::string request = R"({"method": "driver.concurrently", "args": [[)" + all + "]]}";
+  int failures = 0;
+  std::string firstFailure;
+  for (int round = 0; round < 300; ++round) {
+    const std::string answer = driver.Call(request);
+    ASSERT_TRUE(answer.starts_with(R"({"result":[)")) << answer.substr(0, 300);
+    for (std::size_t at = 0; (at = answer.find(R"({"error":)", at)) != std::string::npos; ++at) {
+      ++failures;
+      if (firstFailure.empty()) firstFailure = answer.substr(at, answer.find('}', at) - at + 1);
+    }
+  }
+  EXPECT_EQ(0, failures) << "first: " << firstFailure;
+  EXPECT_EQ(0, driver.Finish());
+}
+
+TEST(DriverTest, CopiesStartedAtOnceEachOpenTheStore) {
+  // Four copies at once on a data folder that none has made yet, a few
+  // times over: each must come up with its store.
+  for (int round = 0; round < 8; ++round) {
+    testing::TempDir home;
+    std::vector<std::unique_ptr<Driver>> copies;
+    for (int i = 0; i < 4; ++i) copies.push_back(std::make_unique<Driver>(home.path()));
+    for (auto& copy : copies) {
+      EXPECT_EQ(R"({"result":{"notes":0,"pinned":0,"trash":0}})",
+                copy->Call(R"({"method": "GetNavCounts", "args": []})"))
+          << "round " << round;
+    }
+  }
+}
+
+TEST(DriverTest, SettingTheFolderInUseWhileSavesRunReopensTheStore) {
+  testing::TempDir home;
+  Driver driver(home.path());
+  const std::string created = driver.Call(R"({"method": "CreateNote", "args": []})");
+  const std::string id = "\"" + created.substr(created.find(R"("id":")") + 6, 36) + "\"";
+  std::string calls = R"({"method": "SetDataDirectory", "args": [")" + home.path() + R"(/.config/quillmere"]})";
+  for (int i = 0; i < 15; ++i) {
+    calls += R"(,{"method": "SaveNoteBody", "args": [)" + id + R"(, "{\"root\":{\"text\":\"x\"}}"]})";
+  }
+  // Saves that begin while the store is being replaced find none, as the
+  // service has no store for that moment; none may find the database locked.
+  for (int round = 0; round < 40; ++round) {
+    const std::string answer = driver.Call(R"({"method": "driver.concurrently", "args": [[)" + calls + "]]}");
+    EXPECT_TRUE(answer.starts_with(R"({"result":[{"result":{"dataDirectory")")) << "round " << round << ": "
+                                                                                 << answer.substr(0, 400);
+    EXPECT_EQ(std::string::npos, answer.find("locked")) << "round " << round << ": " << answer.substr(0, 400);
+  }
+  EXPECT_EQ(R"({"result":{"notes":1,"pinned":0,"trash":0}})", driver.Call(R"({"method": "GetNavCounts", "args": []})"));
 }
 
 TEST(DriverTest, StoreBackedMethodsWithoutAStoreSayTheDatabaseIsNotAvailable) {
@@ -322,6 +495,36 @@ TEST(DriverTest, ResetPreferencesQuitsShortlyAfterAndOnlyOnSuccess) {
   EXPECT_NE(std::string::npos, second.Call(R"({"method": "ResetPreferences", "args": []})").find("parse settings"));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(R"({"result":[]})", second.Call(R"({"method": "driver.shellLog", "args": []})"));
+}
+
+TEST(DriverTest, LinkedSettingsFileStaysALinkAndCrashLeftoversGo) {
+  testing::TempDir home;
+  testing::TempDir dotfiles;
+  const std::string def = home.path() + "/.config/quillmere";
+  std::filesystem::create_directories(def);
+  testing::WriteFile(dotfiles / "quillmere.json", R"({"language": "hu"})");
+  ASSERT_EQ(0, chmod((dotfiles / "quillmere.json").c_str(), 0640));
+  // A chain of two links, the first relative.
+  ASSERT_EQ(0, symlink((dotfiles / "quillmere.json").c_str(), (def + "/linked.json").c_str()));
+  ASSERT_EQ(0, symlink("linked.json", (def + "/settings.json").c_str()));
+  const std::string leftover = "/.quillmere.json.0b6f3e0c-4a8e-4a57-9d0e-2f1c3b5a7d90.tmp";
+  testing::WriteFile(dotfiles.path() + leftover, "{");
+  testing::WriteFile(dotfiles / "keep.tmp", "");
+
+  Driver driver(home.path());
+  EXPECT_EQ(R"({"result":"hu"})", driver.Call(R"({"method": "GetLanguage", "args": []})"));
+  EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "CompleteSettingsWizard", "args": []})"));
+  EXPECT_EQ(0, driver.Finish());
+
+  EXPECT_TRUE(std::filesystem::is_symlink(def + "/settings.json"));
+  EXPECT_EQ("{\n  \"language\": \"hu\",\n  \"settingsWizardCompleted\": true\n}",
+            testing::ReadFile(dotfiles / "quillmere.json"));
+  EXPECT_EQ(0640, testing::FileMode(dotfiles / "quillmere.json"));
+  EXPECT_FALSE(testing::Exists(dotfiles.path() + leftover));
+  EXPECT_TRUE(testing::Exists(dotfiles / "keep.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(def)) {
+    EXPECT_NE('.', entry.path().filename().string()[0]) << "no temporary file beside the link: " << entry.path();
+  }
 }
 
 TEST(DriverTest, LanguageAndWizardFlag) {

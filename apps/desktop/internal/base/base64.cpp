@@ -81,7 +81,7 @@ Result<std::string> Decode(std::string_view src) {
       if (j < 2) return corrupt(si - 1);
       if (j == 2) {
         while (si < src.size() && isNewline(src[si])) ++si;
-        if (si == src.size()) return corrupt(src.size());
+        if (si == src.size()) return corrupt(groupStart);  // an incomplete last group
         if (src[si] != '=') return corrupt(si - 1);
         ++si;
       }

@@ -53,7 +53,9 @@ TEST(Base64Test, ReportsTheOffendingPosition) {
       {"Zm9vY===", 5},     // padding too early in the group
       {"Z===", 1},
       {"=Zm9", 0},
-      {"Zg=", 3},          // "==" expected, input ended
+      {"Zg=", 0},          // "==" expected, input ended: an incomplete last group
+      {"QUJDRA=", 4},
+      {"QUJD\nRA=\n", 5},
       {"Zg=x", 2},         // "==" expected, something else came
       {"Zg==Zg==", 4},     // data after the padding
       {"Zm8=\nx", 5},

@@ -17,11 +17,24 @@ Result<std::string> ReadAll(const std::string& path, int* err) {
     if (err != nullptr) *err = e;
     return std::unexpected(ErrnoError(op, path, e));
   };
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a pipe without O_NONBLOCK waits for a writer; the type is known
+  // only once the file is open.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail("open", errno);
   struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    close(fd);
+    return fail("stat", e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    if (S_ISDIR(st.st_mode)) return fail("read", EISDIR);
+    if (err != nullptr) *err = EINVAL;
+    return std::unexpected(Error("read " + path + ": not a regular file"));
+  }
   std::string content;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) content.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  content.reserve(static_cast<std::size_t>(st.st_size) + 1);
   for (;;) {
     if (content.size() == content.capacity()) content.reserve(content.capacity() * 2 + 4096);
     const std::size_t room = content.capacity() - content.size();

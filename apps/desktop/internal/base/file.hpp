@@ -13,8 +13,11 @@
 
 namespace quillmere::file {
 
-// The whole file, read with one allocation of its size. On failure, *err
-// (when given) receives the errno value.
+// The whole file, read with one allocation of its size. Only a regular file
+// (after following links) is read: a folder fails as "read <path>: is a
+// directory", anything else (a pipe, a device) as "read <path>: not a regular
+// file", before a byte is read. On failure, *err (when given) receives the
+// errno value.
 Result<std::string> ReadAll(const std::string& path, int* err = nullptr);
 
 // Creates or truncates path (new files get mode before the umask) and

@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "json_reader.hpp"
 #include "text.hpp"
 
 namespace quillmere::json {
@@ -128,11 +133,113 @@ Writer& Writer::StringArray(const std::vector<std::string>& values) {
   return EndArray();
 }
 
+namespace {
+
+// Whether a number's magnitude is 1 or more: its first non-zero digit stands
+// before the decimal point once the exponent is applied.
+bool atLeastOne(std::string_view number) {
+  if (number.starts_with('-')) number.remove_prefix(1);
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = number.substr(e + 1);
+    const bool negative = digits.starts_with('-');
+    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+    for (const char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return false;  // zero
+  // Digits before the point count from the first non-zero one; after it,
+  // the zeros in between count against.
+  const std::int64_t lead = first < point ? static_cast<std::int64_t>(point - first)
+                                          : -static_cast<std::int64_t>(first - point - 1);
+  return lead + exponent > 0;
+}
+
+// A number as simdjson can read it. It refuses integers beyond 64 bits and
+// numbers beyond the double range, which JSON allows: those read as the
+// nearest double, and beyond the double range as the largest double of
+// their sign. Either way they stay numbers that no whole-number field takes.
+std::string readableNumber(std::string_view number) {
+  const char* begin = number.data();
+  const char* end = begin + number.size();
+  const bool integer = number.find_first_of(".eE") == std::string_view::npos;
+  if (integer) {
+    std::int64_t i;
+    std::uint64_t u;
+    if (std::from_chars(begin, end, i).ec == std::errc() || std::from_chars(begin, end, u).ec == std::errc()) {
+      return std::string(number);
+    }
+  }
+  double d;
+  if (std::from_chars(begin, end, d).ec == std::errc()) {
+    if (!integer) return std::string(number);
+    std::string nearest = fmt::format("{}", d);
+    if (nearest.find_first_of(".e") == std::string::npos) nearest += ".0";
+    return nearest;
+  }
+  if (!atLeastOne(number)) return std::string(number);  // below the double range: simdjson reads 0
+  return number.starts_with('-') ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+}
+
+// simdjson (3.0) refuses some valid JSON: lone surrogate escapes, numbers
+// beyond what it holds and nesting deeper than its parser was made for.
+bool refusesValidJson(simdjson::error_code err) {
+  return err == simdjson::STRING_ERROR || err == simdjson::NUMBER_ERROR || err == simdjson::DEPTH_ERROR;
+}
+
+// The second try after such a refusal: the text, checked by Reader and
+// written again in the form simdjson reads (lone surrogates as U+FFFD,
+// numbers made readable), parsed with room for its nesting. The first
+// error stands when the text is not JSON after all.
+Result<Element> parseRewritten(simdjson::dom::parser& parser, std::string_view text, simdjson::error_code first) {
+  Reader reader(text);
+  std::string rewritten;
+  rewritten.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  Writer w(rewritten);
+  for (bool done = false; !done;) {
+    auto token = reader.Next();
+    if (!token) return Fail(simdjson::error_message(first));
+    switch (*token) {
+      case Reader::Token::kBeginObject: w.BeginObject(); break;
+      case Reader::Token::kEndObject: w.EndObject(); break;
+      case Reader::Token::kBeginArray: w.BeginArray(); break;
+      case Reader::Token::kEndArray: w.EndArray(); break;
+      case Reader::Token::kKey: w.Key(reader.Text()); break;
+      case Reader::Token::kString: w.String(reader.Text()); break;
+      case Reader::Token::kNumber: w.Raw(readableNumber(reader.NumberText())); break;
+      case Reader::Token::kTrue: w.Bool(true); break;
+      case Reader::Token::kFalse: w.Bool(false); break;
+      case Reader::Token::kNull: w.Null(); break;
+      case Reader::Token::kEnd: done = true; break;
+    }
+  }
+  if (reader.MaxDepth() >= parser.max_depth()) {
+    // Keeps the room for later texts; it grows only for such nesting.
+    const std::size_t capacity = std::max(parser.capacity(), rewritten.size());
+    if (auto err = parser.allocate(capacity, reader.MaxDepth() + 1)) return Fail(simdjson::error_message(err));
+  }
+  if (rewritten.capacity() < rewritten.size() + simdjson::SIMDJSON_PADDING) {
+    rewritten.reserve(rewritten.size() + simdjson::SIMDJSON_PADDING);
+  }
+  simdjson::dom::element element;
+  if (auto err = parser.parse(rewritten.data(), rewritten.size(), false).get(element)) {
+    return Fail(simdjson::error_message(err));
+  }
+  return element;
+}
+
+}  // namespace
+
 Result<Element> Parse(simdjson::dom::parser& parser, std::string_view text) {
   simdjson::dom::element element;
   // The text is copied into padded storage; the parser then rejects anything
   // but white space after the value.
   if (auto err = parser.parse(text.data(), text.size(), true).get(element)) {
+    if (refusesValidJson(err)) return parseRewritten(parser, text, err);
     return Fail(simdjson::error_message(err));
   }
   return element;
@@ -142,6 +249,7 @@ Result<Element> ParseInPlace(simdjson::dom::parser& parser, std::string& text) {
   if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
   simdjson::dom::element element;
   if (auto err = parser.parse(text.data(), text.size(), false).get(element)) {
+    if (refusesValidJson(err)) return parseRewritten(parser, text, err);
     return Fail(simdjson::error_message(err));
   }
   return element;

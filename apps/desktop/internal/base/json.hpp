@@ -49,7 +49,15 @@ class Writer {
 using Element = simdjson::dom::element;
 
 // Parses text that must hold exactly one JSON value and nothing after it but
-// white space. The element lives as long as the parser.
+// white space. The element lives as long as the parser, and holds its own
+// copy of every text: the parsed text may go.
+//
+// Every valid JSON text parses, also where simdjson alone refuses it: an
+// escaped lone surrogate reads as U+FFFD; an integer beyond 64 bits reads as
+// the nearest double, a number beyond the double range as the largest
+// double of its sign (no whole-number field takes either); nesting deeper
+// than the parser's limit widens the limit. A text that is not JSON fails
+// with simdjson's message.
 Result<Element> Parse(simdjson::dom::parser& parser, std::string_view text);
 
 // The one rule for reading a JSON object into fields: a key fills the field

@@ -1,5 +1,6 @@
 #include "json.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testing/temp_dir.hpp"
@@ -81,6 +82,47 @@ TEST(JsonReadObjectTest, WrongTypeFailsTheWholeRead) {
     EXPECT_NE("", ErrorText(readRecord(bad))) << "input: " << bad;
   }
   EXPECT_EQ(R"(cannot read number as text for key "name")", ErrorText(readRecord(R"({"name": 1})")));
+}
+
+TEST(JsonParseTest, ReadsValidTextsThatSimdjsonAloneRefuses) {
+  const std::string deep = std::string(1100, '[') + std::string(1100, ']');
+  const struct {
+    std::string in, name;
+  } cases[] = {
+      {R"({"name": "a\ud800b"})", "a\xEF\xBF\xBD" "b"},
+      {R"({"name": "\udc00\ud83d\ude00"})", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {R"({"other": 1e400, "name": "x"})", "x"},
+      {R"({"other": [123456789012345678901234567890, -1e999, 1e-400, 18446744073709551616], "name": "x"})", "x"},
+      {R"({"other": )" + deep + R"(, "name": "x\ud800"})", "x\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    auto record = readRecord(c.in);
+    ASSERT_TRUE(record) << "input: " << c.in << ": " << record.error().text();
+    EXPECT_EQ(c.name, record->name) << "input: " << c.in;
+  }
+  // Still only JSON: the rewriting does not make a broken text whole.
+  simdjson::dom::parser parser;
+  for (std::string_view bad : {R"({"name": "\ud800",})", R"([1e400 1])", R"(["\ud800")"}) {
+    EXPECT_NE("", ErrorText(Parse(parser, bad))) << "input: " << bad;
+  }
+}
+
+TEST(JsonParseTest, NumbersOutOfRangeFailAWholeNumberField) {
+  auto readCount = [](std::string_view text) -> Result<std::int64_t> {
+    simdjson::dom::parser parser;
+    std::string padded = PaddedText(text);
+    auto root = ParseInPlace(parser, padded);
+    if (!root) return std::unexpected(root.error());
+    std::int64_t count = 0;
+    if (auto read = ReadObject(*root, {{"count", &count}}); !read) return std::unexpected(read.error());
+    return count;
+  };
+  EXPECT_EQ(-9223372036854775807 - 1, *readCount(R"({"count": -9223372036854775808})"));
+  for (std::string_view big : {"1e400", "-1e400", "123456789012345678901234567890", "9223372036854775808", "1e3"}) {
+    EXPECT_EQ(R"(cannot read number as whole number for key "count")",
+              ErrorText(readCount(fmt::format(R"({{"count": {}}})", big))))
+        << "number: " << big;
+  }
 }
 
 TEST(JsonFieldNamesTest, FindsKeysByTheSameRuleAsSameKey) {

@@ -68,4 +68,9 @@ std::string Dir(std::string_view p) {
   return Clean(p.substr(0, slash + 1));
 }
 
+Result<void> CheckNoNul(std::string_view p) {
+  if (p.find('\0') != std::string_view::npos) return Fail("path contains a NUL byte");
+  return {};
+}
+
 }  // namespace quillmere::path

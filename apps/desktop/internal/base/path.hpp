@@ -23,4 +23,8 @@ Result<std::string> Absolute(std::string_view p);
 // The folder part of a path ("/a/b" gives "/a").
 std::string Dir(std::string_view p);
 
+// A path that holds a NUL byte names no file: the system would read it only
+// up to that byte. Fails with "path contains a NUL byte" for such a path.
+Result<void> CheckNoNul(std::string_view p);
+
 }  // namespace quillmere::path

@@ -70,6 +70,7 @@ Result<std::string> Store::SaveNoteImage(std::string_view noteId, std::string_vi
 }
 
 Result<std::string> Store::ImportNoteImageFromPath(std::string_view noteId, const std::string& filePath) {
+  if (auto checked = path::CheckNoNul(filePath); !checked) return std::unexpected(checked.error());
   auto type = imageMIMEForPath(filePath);
   if (!type) return Fail("unsupported image file");
   if (!isPlainPathElement(noteId)) return invalidNoteId();

@@ -42,7 +42,8 @@ Result<BlockHighlightColor> validatedColor(std::string id, std::string_view name
                              std::move(*validColor), sortOrder};
 }
 
-Result<void> insertColor(sqlite::Pool& db, const BlockHighlightColor& c, std::string_view createdAt) {
+template <typename Db>
+Result<void> insertColor(Db& db, const BlockHighlightColor& c, std::string_view createdAt) {
   auto inserted = db.Change(kInsert, c.id, c.name, c.backgroundColor, c.color, c.sortOrder, createdAt);
   if (!inserted) return std::unexpected(inserted.error());
   return {};
@@ -72,22 +73,26 @@ Result<std::string> validateBlockHighlightColorName(std::string_view name) {
 }
 
 Result<void> Store::seedDefaultBlockHighlightColors() {
-  auto count = db().QueryInt("SELECT COUNT(*) FROM block_highlight_colors");
-  if (!count) return Wrap("count block_highlight_colors", count.error());
-  if (count->value_or(0) > 0) return {};
-  const std::string now = NowTimestamp();
-  for (const DefaultColor& d : kDefaultBlockHighlightColors) {
-    auto background = normalizeHexColor(d.backgroundColor);
-    if (!background) return std::unexpected(background.error());
-    auto color = normalizeHexColor(d.color);
-    if (!color) return std::unexpected(color.error());
-    auto name = validateBlockHighlightColorName(d.name);
-    if (!name) return std::unexpected(name.error());
-    const BlockHighlightColor row{std::string(d.id), *name, *background, *color, d.sortOrder};
-    auto inserted = insertColor(db(), row, now);
-    if (!inserted) return Wrap(fmt::format("seed block highlight color {}", d.id), inserted.error());
-  }
-  return {};
+  // The count and the rows are one transaction that holds the write lock, so
+  // that two copies opening one new database fill the palette once.
+  return db().WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
+    auto count = conn.QueryInt("SELECT COUNT(*) FROM block_highlight_colors");
+    if (!count) return Wrap("count block_highlight_colors", count.error());
+    if (count->value_or(0) > 0) return {};
+    const std::string now = NowTimestamp();
+    for (const DefaultColor& d : kDefaultBlockHighlightColors) {
+      auto background = normalizeHexColor(d.backgroundColor);
+      if (!background) return std::unexpected(background.error());
+      auto color = normalizeHexColor(d.color);
+      if (!color) return std::unexpected(color.error());
+      auto name = validateBlockHighlightColorName(d.name);
+      if (!name) return std::unexpected(name.error());
+      const BlockHighlightColor row{std::string(d.id), *name, *background, *color, d.sortOrder};
+      auto inserted = insertColor(conn, row, now);
+      if (!inserted) return Wrap(fmt::format("seed block highlight color {}", d.id), inserted.error());
+    }
+    return {};
+  });
 }
 
 Result<std::vector<BlockHighlightColor>> Store::ListBlockHighlightColors() {

@@ -124,10 +124,15 @@ Result<TimePoint> parseNoteDate(std::string_view text) {
   if (trimmed.empty()) return Fail("note date is empty");
   // The first two forms differ only in the fraction, which the first already
   // makes optional; the third and fourth carry no zone and mean UTC.
-  if (auto t = parseForm(trimmed, Seconds::kRequired, Zone::kRequired)) return *t;
-  if (auto t = parseForm(trimmed, Seconds::kRequired, Zone::kAbsent)) return *t;
-  if (auto t = parseForm(trimmed, Seconds::kAbsent, Zone::kAbsent)) return *t;
-  return Fail("invalid note date " + text::Quote(trimmed));
+  auto t = parseForm(trimmed, Seconds::kRequired, Zone::kRequired);
+  if (!t) t = parseForm(trimmed, Seconds::kRequired, Zone::kAbsent);
+  if (!t) t = parseForm(trimmed, Seconds::kAbsent, Zone::kAbsent);
+  // The stored form has four year digits, so the UTC date must fall within
+  // the years 1 to 9999 (an offset can carry a date across either end).
+  static const std::int64_t first = DaysFromCivil(1, 1, 1) * 86400;
+  static const std::int64_t end = DaysFromCivil(10000, 1, 1) * 86400;
+  if (!t || t->seconds < first || t->seconds >= end) return Fail("invalid note date " + text::Quote(trimmed));
+  return *t;
 }
 
 std::string formatNoteDate(TimePoint t) { return FormatTimestamp(t); }

@@ -36,6 +36,9 @@ TEST(NoteDateTest, ParsesTheFourFormsAndStoresUtc) {
       {"2024-02-29T00:00", "2024-02-29T00:00:00Z", ""},
       {"2000-02-29T23:59:59Z", "2000-02-29T23:59:59Z", ""},
       {"1969-12-31T23:59:59.9Z", "1969-12-31T23:59:59.9Z", ""},
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z", ""},
+      {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59.999999999Z", ""},
+      {"9999-12-31T23:30:00+01:00", "9999-12-31T22:30:00Z", ""},
       // Refused.
       {"", "", "note date is empty"},
       {" \t\n", "", "note date is empty"},
@@ -60,6 +63,10 @@ TEST(NoteDateTest, ParsesTheFourFormsAndStoresUtc) {
       {"2024-05-01T10:30:00+24:00", "", R"(invalid note date "2024-05-01T10:30:00+24:00")"},
       {"2024-05-01T10:30:00Z ok", "", R"(invalid note date "2024-05-01T10:30:00Z ok")"},
       {"say \"when\"\\now\x01", "", R"(invalid note date "say \"when\"\\now\x01")"},
+      // The UTC date falls outside the years 1 to 9999.
+      {"9999-12-31T23:30:00-01:00", "", R"(invalid note date "9999-12-31T23:30:00-01:00")"},
+      {"0001-01-01T00:30:00+01:00", "", R"(invalid note date "0001-01-01T00:30:00+01:00")"},
+      {"0000-06-01T10:00", "", R"(invalid note date "0000-06-01T10:00")"},
   };
   for (const auto& c : cases) {
     auto parsed = parseNoteDate(c.in);

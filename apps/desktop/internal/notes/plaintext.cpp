@@ -1,73 +1,153 @@
 #include "plaintext.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "../base/json.hpp"
+#include "../base/json_reader.hpp"
 #include "../base/text.hpp"
-#include "lexical_node.hpp"
 
 namespace quillmere::notes {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
-// One parser per thread: its buffers grow to the largest body read and are
-// then reused for every later one.
-simdjson::dom::parser& threadParser() {
-  thread_local simdjson::dom::parser parser;
-  return parser;
-}
-
 bool endsLine(std::string_view type) {
   return type == "paragraph" || type == "quillmere-paragraph" || type == "heading" || type == "quote";
 }
 
-// Appends the text of one node of the body document to out, or with a null
-// out only checks it. The node is decoded by the backend's JSON rule ("type"
-// and "text" texts, "children" a list of nodes, keys in any letter case,
-// other keys ignored, null as absent; a later key of the same name wins).
-// Returns false when a value has the wrong JSON type, which fails the whole
-// document.
-bool collectText(json::Element node, std::string* out) {
-  static const json::FieldNames nodeFields{"type", "text", "children"};
-  if (node.is_null()) return true;  // an empty node
-  simdjson::dom::object object;
-  if (node.get_object().get(object)) return false;
-  std::string_view type;
-  std::string_view text;
-  simdjson::dom::array children;
+// The backend's JSON rule for the nodes of the body document: "type" and
+// "text" texts, "children" a list of nodes, keys in any letter case, other
+// keys ignored, null as absent, a later key of the same name winning. A
+// value of the wrong JSON type fails the whole document.
+const json::FieldNames& nodeFields() {
+  static const json::FieldNames fields{"type", "text", "children"};
+  return fields;
+}
+
+enum class LineKind : std::uint8_t { kNone, kBreak, kEnds };
+
+// One open node. Its part of out begins at start: its own text (textLength
+// bytes), then its children's.
+struct OpenNode {
+  std::size_t start;
+  std::size_t textLength = 0;
+  LineKind kind = LineKind::kNone;
+  bool inChildren = false;
   bool hasChildren = false;
-  for (auto [key, value] : object) {
-    switch (nodeFields.Find(key)) {
-      case 0:
-        if (!value.is_null() && value.get_string().get(type)) return false;
+};
+
+// Appends the text of the node whose "{" the reader has just read, and of
+// every node below it: its own text, then its children's, then LF for the
+// types that end a line; a "linebreak" gives LF alone, though what it holds
+// must still decode. The nodes are read as the text goes, with a stack of
+// open nodes instead of recursion, so a document costs little more memory
+// than its plain text however large or deep it is. Returns false when the
+// text is not JSON or a value has the wrong type.
+bool collectText(json::Reader& reader, std::string& out) {
+  std::vector<OpenNode> open;
+  open.reserve(16);
+  open.push_back({out.size()});
+  while (!open.empty()) {
+    auto token = reader.Next();
+    if (!token) return false;
+    OpenNode& node = open.back();
+    if (node.inChildren) {
+      if (*token == json::Reader::Token::kEndArray) {
+        node.inChildren = false;
+      } else if (*token == json::Reader::Token::kBeginObject) {
+        open.push_back({out.size()});
+      } else if (*token != json::Reader::Token::kNull) {  // a null child is an empty node
+        return false;
+      }
+      continue;
+    }
+    if (*token == json::Reader::Token::kEndObject) {
+      if (node.kind == LineKind::kBreak) {
+        out.resize(node.start);
+        out.push_back('\n');
+      } else if (node.kind == LineKind::kEnds) {
+        out.push_back('\n');
+      }
+      open.pop_back();
+      continue;
+    }
+    // A key; its value follows.
+    const int field = nodeFields().Find(reader.Text());
+    if (field < 0) {
+      if (!reader.Skip()) return false;
+      continue;
+    }
+    auto value = reader.Next();
+    if (!value) return false;
+    if (*value == json::Reader::Token::kNull) continue;
+    switch (field) {
+      case 0: {  // "type"
+        if (*value != json::Reader::Token::kString) return false;
+        const std::string_view type = reader.Text();
+        node.kind = type == "linebreak" ? LineKind::kBreak : endsLine(type) ? LineKind::kEnds : LineKind::kNone;
         break;
-      case 1:
-        if (!value.is_null() && value.get_string().get(text)) return false;
+      }
+      case 1: {  // "text", in place of any earlier one, before the children's
+        if (*value != json::Reader::Token::kString) return false;
+        if (out.size() == node.start + node.textLength) {
+          out.resize(node.start);
+          reader.AppendText(out);
+          node.textLength = out.size() - node.start;
+        } else {
+          std::string text;
+          reader.AppendText(text);
+          out.replace(node.start, node.textLength, text);
+          node.textLength = text.size();
+        }
         break;
-      case 2:
-        if (value.is_null()) break;
-        if (value.get_array().get(children)) return false;
-        hasChildren = true;
+      }
+      default: {  // "children", in place of any earlier ones
+        if (*value != json::Reader::Token::kBeginArray) return false;
+        if (node.hasChildren) out.resize(node.start + node.textLength);
+        node.hasChildren = true;
+        node.inChildren = true;
         break;
-      default:
-        break;
+      }
     }
   }
-  if (type == "linebreak") {
-    // Its own text and children add nothing, but must still decode.
-    if (out != nullptr) out->push_back('\n');
-    out = nullptr;
-  } else if (out != nullptr) {
-    out->append(text);
-  }
-  if (hasChildren) {
-    for (json::Element child : children) {
-      if (!collectText(child, out)) return false;
-    }
-  }
-  if (out != nullptr && endsLine(type)) out->push_back('\n');
   return true;
+}
+
+// The plain text of a body that decodes into a document; none when it does
+// not.
+std::optional<std::string> documentText(std::string_view body) {
+  static const json::FieldNames documentFields{"root"};
+  json::Reader reader(body);
+  auto token = reader.Next();
+  if (!token) return std::nullopt;
+  std::string out;
+  // Room only reserved costs no memory until it is written.
+  out.reserve(body.size() / 2);
+  if (*token == json::Reader::Token::kBeginObject) {
+    for (;;) {
+      token = reader.Next();
+      if (!token) return std::nullopt;
+      if (*token == json::Reader::Token::kEndObject) break;
+      if (documentFields.Find(reader.Text()) != 0) {
+        if (!reader.Skip()) return std::nullopt;
+        continue;
+      }
+      auto value = reader.Next();
+      if (!value) return std::nullopt;
+      if (*value == json::Reader::Token::kNull) continue;
+      if (*value != json::Reader::Token::kBeginObject) return std::nullopt;
+      out.clear();  // a later "root" wins
+      if (!collectText(reader, out)) return std::nullopt;
+    }
+  } else if (*token != json::Reader::Token::kNull) {
+    return std::nullopt;
+  }
+  token = reader.Next();
+  if (!token || *token != json::Reader::Token::kEnd) return std::nullopt;
+  return out;
 }
 
 // The plain text of a body that is not a document.
@@ -89,21 +169,12 @@ std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
-  const BodyDocument doc = readBodyDocument(body, threadParser());
-  switch (doc.shape) {
-    case BodyShape::kBlank:
-    case BodyShape::kEmpty:
-      return std::string();
-    case BodyShape::kNotDocument:
-      return fallbackPlain(doc.trimmed);
-    case BodyShape::kRoot:
-      break;
-  }
-  std::string out;
-  out.reserve(doc.trimmed.size() / 4);
-  if (!collectText(doc.root, &out)) return fallbackPlain(doc.trimmed);
-  trimInPlace(out);
-  return out;
+  const std::string_view trimmed = text::Trim(body);
+  if (trimmed.empty()) return std::string();
+  auto plain = documentText(trimmed);
+  if (!plain) return fallbackPlain(trimmed);
+  trimInPlace(*plain);
+  return std::move(*plain);
 }
 
 PlainTextSummary PlainTextFromBody(std::string_view body) {

@@ -41,6 +41,16 @@ std::string document(const std::vector<std::string>& children) {
 
 const std::string kLinebreak = R"({"type":"linebreak","version":1})";
 
+// A node inside depth nodes, each the only child of the one above.
+std::string nested(std::size_t depth, std::string_view node) {
+  std::string s;
+  s.reserve(depth * 16 + node.size());
+  for (std::size_t i = 0; i < depth; ++i) s += R"({"children":[)";
+  s += node;
+  for (std::size_t i = 0; i < depth; ++i) s += "]}";
+  return s;
+}
+
 // The example document of the body format: a highlighted paragraph and a
 // bullet list with two task items, the first in bold, the second ticked.
 const std::string kExampleDocument =
@@ -85,13 +95,23 @@ TEST(BodyPlainTextTest, DocumentsOfTheEditor) {
       {"null fields and null children are empty",
        R"({"root":{"type":null,"text":null,"children":[null,{"text":"x","children":null}]}})", "x"},
       {"surrounding Unicode white space", "\xC2\xA0" + document({paragraph({text("  a ")})}) + "\xE3\x80\x80", "a"},
+      {"own text first, also when written after the children",
+       R"({"root":{"children":[{"text":"c"}],"text":"a","type":"paragraph"}})", "ac"},
+      {"later children replace earlier ones", R"({"root":{"children":[{"text":"x"}],"Children":[{"text":"y"}]}})",
+       "y"},
+      // Valid JSON that a strict reader might refuse.
+      {"a lone surrogate escape", document({paragraph({R"({"text":"a\ud800b","type":"text"})"})}),
+       "a\xEF\xBF\xBD" "b"},
+      {"numbers beyond 64 bits and beyond the double range",
+       document({paragraph({R"({"format":123456789012345678901234567890,"detail":1e400,"text":"a"})"})}), "a"},
+      {"nodes 100,000 deep", R"({"root":)" + nested(100000, text("deep")) + "}", "deep"},
       {"no root", R"({"version":1})", ""},
       {"null root", R"({"root":null})", ""},
       {"the JSON null", " null ", ""},
       {"empty", "", ""},
       {"blank", " \n\t\xE2\x80\xA8", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.want, BodyPlainText(c.body)) << c.name << ": " << c.body;
+  for (const auto& c : cases) EXPECT_EQ(c.want, BodyPlainText(c.body)) << c.name << ": " << c.body.substr(0, 300);
 }
 
 // The bodies whose plain text the page's tests check too.

@@ -1,12 +1,16 @@
 #include "settings.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "../base/file.hpp"
 #include "../base/json.hpp"
@@ -37,12 +41,70 @@ Result<std::string> homeDirectory() {
   return std::string(home);
 }
 
-// Replaces file with content through a synced temporary file in its folder.
+// The file that a save replaces: the settings file itself or, when that is a
+// symbolic link, the file its chain of links ends at, so that a link made by
+// the user stays a link. The path is left as the links spell it; the system
+// resolves it.
+Result<std::string> saveTarget(const std::string& file) {
+  std::string current = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return std::unexpected(ErrnoError("readlink", current, errno));
+    target.resize(static_cast<std::size_t>(n));
+    current = path::IsAbsolute(target) ? target : current.substr(0, current.rfind('/') + 1) + target;
+  }
+  return std::unexpected(ErrnoError("open", file, ELOOP));
+}
+
+// Takes the folder's lock, which every save of every running copy takes
+// while it writes, waiting a short while for another save to finish.
+bool lockFolder(int dirfd) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (flock(dirfd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Removes the temporary files of saves that a crash cut short: the names
+// that replaceFile gives, ".<name>.<uuid>.tmp". REQUIRES: the folder's lock.
+void removeLeftovers(const std::string& dir, std::string_view name) {
+  auto entries = file::ListDirectory(dir);
+  if (!entries) return;
+  const std::string prefix = "." + std::string(name) + ".";
+  for (const auto& entry : *entries) {
+    const std::string_view n = entry.name;
+    if (!entry.isDir && n.size() == prefix.size() + 36 + 4 && n.starts_with(prefix) && n.ends_with(".tmp")) {
+      unlink((dir + "/" + entry.name).c_str());
+    }
+  }
+}
+
+// Replaces the file that file names (see saveTarget) with content through a
+// synced temporary file beside it.
 Result<void> replaceFile(const std::string& file, std::string_view content) {
+  auto target = saveTarget(file);
+  if (!target) return std::unexpected(target.error());
+  const std::size_t slash = target->rfind('/');
+  const std::string dir = target->substr(0, slash == 0 ? 1 : slash);
+  const std::string name = target->substr(slash + 1);
+
+  const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd >= 0 && lockFolder(dirfd)) removeLeftovers(dir, name);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) close(fd);  // also releases the lock
+    }
+  } dirCloser{dirfd};
+
   struct stat existing {};
-  const bool exists = stat(file.c_str(), &existing) == 0;
-  const std::string dir = path::Dir(file);
-  const std::string temp = path::Join(dir, "." + std::string(kSettingsFile) + "." + NewUuid() + ".tmp");
+  const bool exists = stat(target->c_str(), &existing) == 0;
+  const std::string temp = dir + "/." + name + "." + NewUuid() + ".tmp";
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(ErrnoError("open", temp, errno));
   auto fail = [&](Error error) -> Result<void> {
@@ -58,16 +120,13 @@ Result<void> replaceFile(const std::string& file, std::string_view content) {
     unlink(temp.c_str());
     return std::unexpected(ErrnoError("close", temp, err));
   }
-  if (rename(temp.c_str(), file.c_str()) != 0) {
+  if (rename(temp.c_str(), target->c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
     return std::unexpected(ErrnoError("rename", temp, err));
   }
   // Make the rename itself durable.
-  if (const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
-    fsync(dirfd);
-    close(dirfd);
-  }
+  if (dirfd >= 0) fsync(dirfd);
   return {};
 }
 
@@ -169,6 +228,7 @@ Result<void> UpdateAppSettings(const std::function<Result<void>(AppSettings&)>& 
 }
 
 Result<std::string> expandHomePath(std::string_view input) {
+  if (auto checked = path::CheckNoNul(input); !checked) return std::unexpected(checked.error());
   const std::string_view trimmed = text::Trim(input);
   if (trimmed.empty()) return Fail("path is empty");
   if (trimmed == "~" || trimmed.starts_with("~/")) {

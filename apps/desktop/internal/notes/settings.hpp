@@ -46,7 +46,9 @@ Result<AppSettings> LoadAppSettings();
 
 // Writes the whole record: a temporary file beside the settings file, synced
 // and renamed over it, so a reader never sees a partly written file. A new
-// file gets mode 0600, an existing one keeps its mode.
+// file gets mode 0600, an existing one keeps its mode. When the settings file
+// is a symbolic link, the file the link leads to is replaced and the link
+// stays. Temporary files that an interrupted save left are removed.
 Result<void> SaveAppSettings(const AppSettings& settings);
 
 // Loads the record, lets change edit it and saves it, as one step that no
@@ -59,6 +61,8 @@ Result<void> UpdateAppSettings(const std::function<Result<void>(AppSettings&)>& 
 std::string EncodeAppSettings(const AppSettings& settings);
 Result<AppSettings> DecodeAppSettings(std::string_view content);
 
+// The trimmed path with a leading "~" or "~/" expanded. A path holding a NUL
+// byte is refused first, so no later step creates, stores or opens it.
 Result<std::string> expandHomePath(std::string_view path);
 
 Result<ResolvedDirectory> ResolveDataDirectory();

@@ -3,9 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "../base/clock.hpp"
@@ -74,22 +73,25 @@ Result<void> exec(Store& store, const std::string& sql) {
   return store.db().Write([&](sqlite::Connection& conn) { return conn.Exec(sql); });
 }
 
+// The look and the addition are one transaction that holds the write lock,
+// so that of two copies opening the same new database, one adds the column
+// and the other finds it.
 Result<void> ensureColumn(Store& store, std::string_view table, std::string_view column, const std::string& adding) {
-  {
-    auto conn = store.db().Acquire();
-    if (!conn) return Wrap("pragma table_info", conn.error());
-    // The table name is one of this file's constants, never outside input.
-    auto stmt = (*conn)->Prepare(fmt::format("PRAGMA table_info({})", table));
-    if (!stmt) return Wrap("pragma table_info", stmt.error());
-    for (;;) {
-      auto row = stmt->Step();
-      if (!row) return Wrap("pragma table_info", row.error());
-      if (!*row) break;
-      if (stmt->ColumnText(1) == column) return {};
+  return store.db().WriteTransaction([&](sqlite::Connection& conn) -> Result<void> {
+    {
+      // The table name is one of this file's constants, never outside input.
+      auto stmt = conn.Prepare(fmt::format("PRAGMA table_info({})", table));
+      if (!stmt) return Wrap("pragma table_info", stmt.error());
+      for (;;) {
+        auto row = stmt->Step();
+        if (!row) return Wrap("pragma table_info", row.error());
+        if (!*row) break;
+        if (stmt->ColumnText(1) == column) return {};
+      }
     }
-  }
-  if (auto added = exec(store, adding); !added) return Wrap(fmt::format("add column {}", column), added.error());
-  return {};
+    if (auto added = conn.Exec(adding); !added) return Wrap(fmt::format("add column {}", column), added.error());
+    return {};
+  });
 }
 
 Result<void> migrateParticipants(Store& store) {
@@ -268,10 +270,14 @@ Result<std::shared_ptr<Store>> Store::Open() {
 Result<std::shared_ptr<Store>> openAt(std::string_view dataDir) {
   auto store = std::make_shared<Store>(std::make_unique<sqlite::Pool>(path::Join(dataDir, "notes.db")),
                                        std::string(dataDir));
+  // Opening waits a while for another copy of the application that opens
+  // or writes the same database; every later write fails at once instead.
+  store->db().SetWriteWait(sqlite::kLockWait);
   if (auto migrated = migrate(*store); !migrated) {
     (void)store->Close();
     return std::unexpected(migrated.error());
   }
+  store->db().SetWriteWait(std::chrono::milliseconds(0));
   return store;
 }
 
@@ -289,29 +295,17 @@ Result<void> Store::Close() {
 namespace quillmere::notes {
 namespace {
 
-struct ListRow {
-  std::string id;
-  std::string noteDate;
-  std::string createdAt;
-  std::string title;
-  std::string body;
-  bool isPinned = false;
-};
-
-// Copies the statement's current row into row, reusing the room its strings
-// already have.
-void readRow(const sqlite::Statement& stmt, ListRow& row) {
-  row.id.assign(stmt.ColumnText(0));
-  row.noteDate.assign(stmt.ColumnText(1));
-  row.createdAt.assign(stmt.ColumnText(2));
-  row.title.assign(stmt.ColumnText(3));
-  row.body.assign(stmt.ColumnText(4));
-  row.isPinned = stmt.ColumnInt(5) != 0;
-}
+// The columns of listStatement.
+enum ListColumn { kId, kNoteDate, kCreatedAt, kTitle, kBody, kIsPinned, kTime, kRowid };
 
 // A row as far as it can be built before the participant names are known.
 struct ReducedRow {
   ListItem item;
+  // The list's order: datetime() of the note's time, the time not readable
+  // to it last, then the row's place in the table.
+  std::string time;
+  bool timeReadable = false;
+  std::int64_t rowid = 0;
   // Whether the query occurs in title, LF, text, LF alone; always for a
   // blank query.
   bool matched = true;
@@ -337,259 +331,182 @@ std::string lastCharacters(std::initializer_list<std::string_view> parts, std::s
   return out;
 }
 
-ReducedRow reduceRow(const ListRow& row, const SearchQuery& query, std::size_t queryLength, bool trashed) {
+struct ListQuery {
+  SearchQuery query;
+  std::size_t length;  // of the trimmed query, in characters
+  bool trashed;
+};
+
+// Builds the statement's current row where SQLite holds it, without a copy:
+// a body may be large.
+ReducedRow reduceRow(const sqlite::Statement& row, const ListQuery& list) {
   ReducedRow reduced;
-  const std::string plain = BodyPlainText(row.body);
+  const std::string_view title = row.ColumnText(kTitle);
+  const std::string plain = BodyPlainText(row.ColumnText(kBody));
   ListItem& item = reduced.item;
-  item.id = row.id;
-  item.title = displayListTitle(row.title, plain);
-  item.noteDate = effectiveNoteDate(row.noteDate, row.createdAt);
+  item.id = row.ColumnText(kId);
+  item.title = displayListTitle(title, plain);
+  item.noteDate = effectiveNoteDate(row.ColumnText(kNoteDate), row.ColumnText(kCreatedAt));
   item.lineCount = plain.empty() ? 0 : countLines(plain);
-  item.isPinned = row.isPinned;
-  item.isTrashed = trashed;
-  if (!query.blank()) reduced.matched = textMatchesQuery(row.title, plain, "", query);
+  item.isPinned = row.ColumnInt(kIsPinned) != 0;
+  item.isTrashed = list.trashed;
+  reduced.time = row.ColumnText(kTime);
+  reduced.timeReadable = !row.ColumnIsNull(kTime);
+  reduced.rowid = row.ColumnInt(kRowid);
+  const SearchQuery& query = list.query;
+  if (!query.blank()) reduced.matched = textMatchesQuery(title, plain, "", query);
   if (query.blank() || !reduced.matched) {
     // Where title, LF, text, LF hold no match, neither does the shown title
     // (the trimmed title or a line of the text) nor the text, each a stretch
     // of it; the preview is then the start of the text, as for no query.
     item.preview = truncateRunes(plain, kPreviewLength);
   } else {
-    item.preview = previewForList(row.title, plain, query);
+    item.preview = previewForList(title, plain, query);
   }
-  if (!reduced.matched) reduced.tail = lastCharacters({row.title, "\n", plain, "\n"}, queryLength - 1);
+  if (!reduced.matched) reduced.tail = lastCharacters({title, "\n", plain, "\n"}, list.length - 1);
   return reduced;
 }
 
-// Builds the rows of a list on worker threads while the caller goes on
-// reading: the plain text of the bodies is most of a list's work, and each
-// row is independent of the others. The participant names are fetched on a
-// thread of their own, a piece of ids at a time, so that little of either
-// is left when the last row has been read.
-class RowReducer {
- public:
-  RowReducer(const Store& store, const SearchQuery& query, bool trashed)
-      : store_(store), query_(query), queryLength_(text::CodePointCount(query.trimmed())), trashed_(trashed) {}
-
-  ~RowReducer() { stopThreads(); }
-
-  // Takes the statement's current row.
-  void Add(const sqlite::Statement& stmt) {
-    if (batch_.rows.size() == batch_.count) batch_.rows.emplace_back();
-    readRow(stmt, batch_.rows[batch_.count]);
-    ids_.push_back(batch_.rows[batch_.count].id);
-    ++batch_.count;
-    if (batch_.count == kBatchSize) submitBatch();
-    if (ids_.size() == kIdsPerPiece) submitIds();
-  }
-
-  struct Built {
-    std::vector<ReducedRow> rows;
-    // The names of every row's note, a map per kIdsPerPiece rows.
-    std::vector<ParticipantsByNote> names;
-
-    std::vector<std::string>& namesOf(std::size_t row) {
-      auto& piece = names[row / kIdsPerPiece];
-      return piece[rows[row].item.id];
-    }
-  };
-
-  // Every row reduced in the order added, and the names of all; or the
-  // first error of fetching the names.
-  Result<Built> Finish() {
-    if (namesThread_.joinable()) {
-      if (!ids_.empty()) submitIds();
-    } else {
-      // Too few rows for a thread: the names are fetched here.
-      std::lock_guard<std::mutex> lock(mu_);
-      names_.push_back(participantsByNoteIDs(store_, ids_));
-    }
-    std::vector<ReducedRow> last;
-    last.reserve(batch_.count);
-    for (std::size_t i = 0; i < batch_.count; ++i) {
-      last.push_back(reduceRow(batch_.rows[i], query_, queryLength_, trashed_));
-    }
-    stopThreads();
-
-    Built built;
-    for (auto& names : names_) {
-      if (!names) return std::unexpected(names.error());
-      built.names.push_back(std::move(*names));
-    }
-    std::size_t total = last.size();
-    for (const auto& done : done_) total += done.size();
-    built.rows.reserve(total);
-    for (auto& done : done_) std::move(done.begin(), done.end(), std::back_inserter(built.rows));
-    std::move(last.begin(), last.end(), std::back_inserter(built.rows));
-    return built;
-  }
-
- private:
-  static constexpr std::size_t kBatchSize = 64;
-  // Small enough that the names of the last piece come soon after the last
-  // row; large enough that a statement carries many ids.
-  static constexpr std::size_t kIdsPerPiece = 1024;
-
-  // Rows read and waiting to be reduced. The strings keep their room when a
-  // batch comes back for reuse, so reading allocates little once the first
-  // batches are made.
-  struct Batch {
-    std::vector<ListRow> rows;
-    std::size_t count = 0;  // rows in use
-  };
-
-  struct Work {
-    std::size_t index;
-    Batch batch;
-  };
-
-  void submitBatch() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      queue_.push_back({done_.size(), std::move(batch_)});
-      done_.emplace_back();
-      if (!spare_.empty()) {
-        batch_ = std::move(spare_.back());
-        spare_.pop_back();
-      } else {
-        batch_ = Batch();
-      }
-    }
-    batch_.count = 0;
-    if (workers_.empty()) startWorkers();
-    ready_.notify_one();
-  }
-
-  void submitIds() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      idsQueue_.push_back(std::move(ids_));
-      names_.emplace_back(ParticipantsByNote());
-    }
-    ids_ = {};
-    ids_.reserve(kIdsPerPiece);
-    if (!namesThread_.joinable()) namesThread_ = std::thread([this] { fetchNames(); });
-    namesReady_.notify_one();
-  }
-
-  void startWorkers() {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const unsigned count = std::min(cores - 1, 8u);
-    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
-  }
-
-  void work() {
-    for (;;) {
-      Work next;
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        ready_.wait(lock, [&] { return !queue_.empty() || closing_; });
-        if (queue_.empty()) return;
-        next = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      std::vector<ReducedRow> reduced;
-      reduced.reserve(next.batch.count);
-      for (std::size_t i = 0; i < next.batch.count; ++i) {
-        reduced.push_back(reduceRow(next.batch.rows[i], query_, queryLength_, trashed_));
-      }
-      std::lock_guard<std::mutex> lock(mu_);
-      done_[next.index] = std::move(reduced);
-      spare_.push_back(std::move(next.batch));
-    }
-  }
-
-  void fetchNames() {
-    for (std::size_t index = 0;; ++index) {
-      std::vector<std::string> ids;
-      {
-        std::unique_lock<std::mutex> lock(mu_);
-        namesReady_.wait(lock, [&] { return !idsQueue_.empty() || closing_; });
-        if (idsQueue_.empty()) return;
-        ids = std::move(idsQueue_.front());
-        idsQueue_.pop_front();
-      }
-      auto names = participantsByNoteIDs(store_, ids);
-      std::lock_guard<std::mutex> lock(mu_);
-      names_[index] = std::move(names);
-    }
-  }
-
-  void stopThreads() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      closing_ = true;
-    }
-    ready_.notify_all();
-    namesReady_.notify_all();
-    for (auto& t : workers_) t.join();
-    workers_.clear();
-    if (namesThread_.joinable()) namesThread_.join();
-  }
-
-  const Store& store_;
-  const SearchQuery& query_;
-  const std::size_t queryLength_;
-  const bool trashed_;
-  Batch batch_;                   // the caller's batch being filled
-  std::vector<std::string> ids_;  // the caller's piece of ids being filled
-  std::vector<std::thread> workers_;
-  std::thread namesThread_;
-
-  std::mutex mu_;
-  std::condition_variable ready_;
-  std::condition_variable namesReady_;
-  std::deque<Work> queue_;                           // Guarded by mu_.
-  std::vector<Batch> spare_;                         // Guarded by mu_; reduced batches for reuse.
-  std::vector<std::vector<ReducedRow>> done_;        // Guarded by mu_; one entry per submitted batch.
-  std::deque<std::vector<std::string>> idsQueue_;    // Guarded by mu_.
-  std::vector<Result<ParticipantsByNote>> names_;    // Guarded by mu_; one entry per piece of ids.
-  bool closing_ = false;                             // Guarded by mu_.
+// The rows of one range of the table and their names, or the first error.
+struct Part {
+  std::vector<ReducedRow> rows;
+  std::vector<ParticipantsByNote> names;  // one map per kIdsPerPiece rows
+  std::optional<Error> error;
 };
+
+// Names are fetched for this many notes at a time: a statement then carries
+// many ids, and few are left to fetch when the last row is built.
+constexpr std::size_t kIdsPerPiece = 1024;
+
+// Reads and builds the rows whose rowid lies in [first, last].
+void readPart(const Store& store, const std::string& sql, std::int64_t first, std::int64_t last,
+              const ListQuery& list, Part& part) {
+  {
+    auto conn = store.db().Acquire();
+    if (!conn) {
+      part.error = Wrap("list notes", conn.error()).error();
+      return;
+    }
+    auto stmt = (*conn)->Prepare(sql);
+    if (!stmt) {
+      part.error = Wrap("list notes", stmt.error()).error();
+      return;
+    }
+    if (auto bound = stmt->BindAll(first, last); !bound) {
+      part.error = Wrap("list notes", bound.error()).error();
+      return;
+    }
+    for (;;) {
+      auto row = stmt->Step();
+      if (!row) {
+        part.error = Wrap("iterate list", row.error()).error();
+        return;
+      }
+      if (!*row) break;
+      part.rows.push_back(reduceRow(*stmt, list));
+    }
+  }
+  for (std::size_t begin = 0; begin < part.rows.size(); begin += kIdsPerPiece) {
+    std::vector<std::string> ids;
+    for (std::size_t i = begin; i < std::min(begin + kIdsPerPiece, part.rows.size()); ++i) {
+      ids.push_back(part.rows[i].item.id);
+    }
+    auto names = participantsByNoteIDs(store, ids);
+    if (!names) {
+      part.error = names.error();
+      return;
+    }
+    part.names.push_back(std::move(*names));
+  }
+}
+
+// A table of fewer rows than this is read on the calling thread alone.
+constexpr std::int64_t kRowsPerThread = 256;
 
 }  // namespace
 
 std::string listStatement(std::string_view view) {
-  std::string sql = "SELECT id, note_date, created_at, title, body, is_pinned FROM notes";
-  constexpr std::string_view byNoteDate =
-      " ORDER BY datetime(CASE WHEN note_date = '' THEN created_at ELSE note_date END) DESC";
+  std::string sql = "SELECT id, note_date, created_at, title, body, is_pinned, ";
+  constexpr std::string_view byNoteDate = "datetime(CASE WHEN note_date = '' THEN created_at ELSE note_date END)";
   if (view == "trash") {
-    sql += " WHERE deleted_at != ''";
-    sql += " ORDER BY datetime(deleted_at) DESC";
+    sql += "datetime(deleted_at), rowid FROM notes WHERE deleted_at != ''";
   } else if (view == "pinned") {
-    sql += " WHERE deleted_at = '' AND is_pinned = 1";
-    sql += byNoteDate;
+    sql.append(byNoteDate).append(", rowid FROM notes WHERE deleted_at = '' AND is_pinned = 1");
   } else {
-    sql += " WHERE deleted_at = ''";
-    sql += byNoteDate;
+    sql.append(byNoteDate).append(", rowid FROM notes WHERE deleted_at = ''");
   }
   return sql;
 }
 
 Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_view rawQuery) const {
-  const SearchQuery query = SearchQuery::ForInterfaceLanguage(rawQuery);
-  RowReducer reducer(*this, query, view == "trash");
+  ListQuery list{SearchQuery::ForInterfaceLanguage(rawQuery), 0, view == "trash"};
+  list.length = text::CodePointCount(list.query.trimmed());
+
+  // The table is read in ranges of rowids, each by a thread of its own that
+  // builds its rows where SQLite holds them: the bodies' plain text is most
+  // of a list's work, and a copy of a large body would cost as much as the
+  // reading. Each range is its own statement, like the names after them.
+  std::int64_t lowest = 0;
+  std::int64_t highest = 0;
   {
     auto conn = db().Acquire();
     if (!conn) return Wrap("list notes", conn.error());
-    auto stmt = (*conn)->Prepare(listStatement(view));
+    auto stmt = (*conn)->Prepare("SELECT MIN(rowid), MAX(rowid) FROM notes");
     if (!stmt) return Wrap("list notes", stmt.error());
-    for (;;) {
-      auto row = stmt->Step();
-      if (!row) return Wrap("iterate list", row.error());
-      if (!*row) break;
-      reducer.Add(*stmt);
+    auto row = stmt->Step();
+    if (!row) return Wrap("iterate list", row.error());
+    if (!*row || stmt->ColumnIsNull(0)) return std::vector<ListItem>();
+    lowest = stmt->ColumnInt(0);
+    highest = stmt->ColumnInt(1);
+  }
+  const std::int64_t span = highest - lowest + 1;
+  const std::int64_t cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t count = static_cast<std::size_t>(std::clamp<std::int64_t>(span / kRowsPerThread, 1, std::min<std::int64_t>(cores, 8)));
+  const std::string sql = listStatement(view) + " AND rowid BETWEEN ? AND ?";
+  std::vector<Part> parts(count);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int64_t first = lowest + span * static_cast<std::int64_t>(i) / static_cast<std::int64_t>(count);
+      const std::int64_t last = lowest + span * static_cast<std::int64_t>(i + 1) / static_cast<std::int64_t>(count) - 1;
+      if (i + 1 == count) {
+        readPart(*this, sql, first, last, list, parts[i]);
+      } else {
+        threads.emplace_back([&, i, first, last] { readPart(*this, sql, first, last, list, parts[i]); });
+      }
     }
   }
-  auto built = reducer.Finish();
-  if (!built) return std::unexpected(built.error());
+  for (const Part& part : parts) {
+    if (part.error) return std::unexpected(*part.error);
+  }
+
+  struct Built {
+    ReducedRow* row;
+    std::vector<std::string>* names;
+  };
+  std::vector<Built> built;
+  for (Part& part : parts) {
+    for (std::size_t i = 0; i < part.rows.size(); ++i) {
+      ReducedRow& row = part.rows[i];
+      built.push_back({&row, &part.names[i / kIdsPerPiece][row.item.id]});
+    }
+  }
+  // Newest first by the time as datetime() gives it, compared as SQLite
+  // compares texts; a time it cannot read last; equal times in the table's
+  // order, as one statement would return them.
+  std::sort(built.begin(), built.end(), [](const Built& a, const Built& b) {
+    if (a.row->timeReadable != b.row->timeReadable) return a.row->timeReadable;
+    if (const int c = a.row->time.compare(b.row->time); c != 0) return c > 0;
+    return a.row->rowid < b.row->rowid;
+  });
 
   std::vector<ListItem> items;
-  items.reserve(built->rows.size());
-  for (std::size_t i = 0; i < built->rows.size(); ++i) {
-    ReducedRow& row = built->rows[i];
-    auto& participants = built->namesOf(i);
+  items.reserve(built.size());
+  for (const Built& b : built) {
+    ReducedRow& row = *b.row;
+    auto& participants = *b.names;
     if (!row.matched &&
-        (participants.empty() || !indexFoldRunes(row.tail + joinParticipantNames(participants), query))) {
+        (participants.empty() || !indexFoldRunes(row.tail + joinParticipantNames(participants), list.query))) {
       continue;
     }
     row.item.participants = std::move(participants);

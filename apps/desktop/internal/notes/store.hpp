@@ -110,6 +110,8 @@ class Store {
   // that is not one plain path element is refused before the file system is
   // touched.
   Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view bytes, std::string_view mediaType);
+  // Reads a regular file only (links followed); a path holding a NUL byte is
+  // refused before anything else.
   Result<std::string> ImportNoteImageFromPath(std::string_view noteId, const std::string& filePath);
   // The picture as a data URL. The returned string has room for two more
   // bytes, so a caller can quote it in place.
@@ -154,7 +156,8 @@ class Store {
 
   // The notes of a view ("trash", "pinned", anything else: every note not
   // in the trash), newest first, kept when they match the query (a blank
-  // query keeps all). Bodies are read and reduced on several threads.
+  // query keeps all). The table is read and its bodies reduced in ranges on
+  // several threads.
   [[nodiscard]] Result<std::vector<ListItem>> List(std::string_view view, std::string_view query) const;
 
   // Participants (participants.cpp).
@@ -174,7 +177,11 @@ class Store {
 // folder, and runs the migration.
 [[nodiscard]] Result<std::shared_ptr<Store>> openAt(std::string_view dataDir);
 
-// The statement that reads the rows of a view for Store::List, newest first.
+// The statement that reads the rows of a view for Store::List, in the
+// table's order, each with the time it is listed by (datetime() of the trash
+// time in "trash", of the effective note date in the other views) and its
+// rowid. The list sorts the rows itself, so that no body passes through
+// SQLite's sorter, which would copy it and, for large ones, spill it to disk.
 std::string listStatement(std::string_view view);
 
 // The texts of the creating statements, as SQLite keeps them in the schema.

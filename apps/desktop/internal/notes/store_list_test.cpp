@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <set>
+
 #include "plaintext.hpp"
 #include "store.hpp"
 #include "testing/store_fixture.hpp"
@@ -82,6 +84,24 @@ TEST_F(ListTest, ViewsSelectAndOrderNotes) {
   EXPECT_EQ(std::vector<std::string>{gone}, ids("trash"));
   for (const auto& item : list("all")) EXPECT_FALSE(item.isTrashed);
   EXPECT_TRUE(list("trash")[0].isTrashed);
+}
+
+TEST_F(ListTest, OrderFollowsDatetimeUnreadableTimesLastEqualSecondsInDatabaseOrder) {
+  const struct {
+    std::string_view id, createdAt, noteDate;
+  } rows[] = {
+      {"a", "c", "2024-05-01T10:00:00.9Z"},
+      {"b", "c", "not a time"},
+      {"c", "c", "2024-05-01T10:00:00.1Z"},  // the same second as a
+      {"d", "2025-01-01T00:00:00Z", ""},     // dated by its creation
+      {"e", "c", "also not a time"},
+      {"f", "c", "2024-05-01T12:00:00+02:00"},  // the same second as a, too
+  };
+  for (const auto& r : rows) {
+    exec(fmt::format("INSERT INTO notes (id, created_at, updated_at, note_date) VALUES ('{}', '{}', 'u', '{}')", r.id,
+                     r.createdAt, r.noteDate));
+  }
+  EXPECT_EQ((std::vector<std::string>{"d", "a", "c", "f", "b", "e"}), ids("all"));
 }
 
 TEST_F(ListTest, TrashIsOrderedByTrashTime) {
@@ -204,25 +224,34 @@ TEST_F(ListTest, FailureToReadTheNamesFailsTheList) {
 }
 
 TEST_F(ListTest, ManyNotesComeOutInOrderWithEveryRowBuilt) {
-  // Enough rows to be reduced on several threads; note i is dated year 1000 + i.
+  // Enough rows to be read in ranges on several threads; note i is dated
+  // year 1000 + i. A few bodies are large: at both ends of the table and on
+  // both sides of where two of its ranges meet (every 625 rows).
+  constexpr int kNotes = 5000;
+  const std::set<int> large = {0, 2499, 2500, kNotes - 1};
+  const std::string bulk(std::size_t{1} << 20, 'x');
   exec("BEGIN");
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < kNotes; ++i) {
+    const std::string text = fmt::format("note {} text", i);
     exec(fmt::format("INSERT INTO notes (id, created_at, updated_at, note_date, body) VALUES "
                      "('n{:05}', 'c', 'u', '{:04}-01-01T00:00:00Z', '{}')",
-                     i, 1000 + i, body({fmt::format("note {} text", i)})));
+                     i, 1000 + i, large.contains(i) ? body({text, bulk}) : body({text})));
   }
   exec("COMMIT");
   const auto items = list("all");
-  ASSERT_EQ(2000u, items.size());
-  for (int i = 0; i < 2000; ++i) {
-    const int n = 1999 - i;
+  ASSERT_EQ(std::size_t{kNotes}, items.size());
+  for (int i = 0; i < kNotes; ++i) {
+    const int n = kNotes - 1 - i;
+    const std::string text = fmt::format("note {} text", n);
     EXPECT_EQ(fmt::format("n{:05}", n), items[i].id);
-    EXPECT_EQ(fmt::format("note {} text", n), items[i].title);
-    EXPECT_EQ(fmt::format("note {} text", n), items[i].preview);
+    EXPECT_EQ(text, items[i].title);
+    EXPECT_EQ(large.contains(n) ? truncateRunes(text + "\n" + bulk, kPreviewLength) : text, items[i].preview) << n;
+    EXPECT_EQ(large.contains(n) ? 2 : 1, items[i].lineCount) << n;
   }
-  const auto hits = list("all", "note 1999 ");
+  const auto hits = list("all", "note 4999 ");
   ASSERT_EQ(1u, hits.size());
-  EXPECT_EQ("n01999", hits[0].id);
+  EXPECT_EQ("n04999", hits[0].id);
+  EXPECT_EQ(1u, list("all", "note 2500 text").size());
 }
 
 TEST_F(ListTest, FortyThousandNotesAreListed) {
@@ -237,6 +266,11 @@ TEST_F(ListTest, FortyThousandNotesAreListed) {
   exec("COMMIT");
   const auto items = list("all");
   ASSERT_EQ(40000u, items.size());
+  // One date for all: the table's order, across the ranges read apart.
+  std::vector<std::string> want, got;
+  for (int i = 0; i < 40000; ++i) want.push_back("n" + std::to_string(i));
+  for (const auto& item : items) got.push_back(item.id);
+  EXPECT_TRUE(want == got);
   std::size_t withNames = 0;
   for (const auto& item : items) withNames += item.participants == std::vector<std::string>{"Pat"};
   EXPECT_EQ(13334u, withNames);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -143,6 +144,22 @@ TEST(StoreOpenTest, QuestionMarkAndHashInThePathAreJustCharacters) {
   auto store = openAt(odd);
   ASSERT_TRUE(store) << store.error().text();
   EXPECT_TRUE(testing::Exists(odd + "/notes.db"));
+}
+
+TEST(StoreOpenTest, OpeningWaitsForAWriteLockHeldElsewhere) {
+  testing::TempDir dir;
+  ASSERT_TRUE(openAt(dir.path()));  // the database exists
+  sqlite3* outside = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((dir / "notes.db").c_str(), &outside));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(outside, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  auto store = openAt(dir.path());
+  release.join();
+  sqlite3_close(outside);
+  EXPECT_TRUE(store) << store.error().text();
 }
 
 TEST(StoreOpenTest, OpenUsesTheFolderThatTheSettingsName) {

@@ -24,16 +24,20 @@ const std::vector<WelcomeContent>& defaultWelcomeContent() {
 }
 
 Result<void> Store::seedDefaultWelcomeContent() {
-  auto count = db().QueryInt("SELECT COUNT(*) FROM welcome_content");
-  if (!count) return Wrap("count welcome_content", count.error());
-  if (count->value_or(0) > 0) return {};
-  for (const WelcomeContent& w : kDefaultWelcomeContent) {
-    auto inserted = db().Change(
-        "INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)", w.locale,
-        w.title, w.lead, w.body, w.nextHint);
-    if (!inserted) return Wrap(fmt::format("insert welcome_content {}", w.locale), inserted.error());
-  }
-  return {};
+  // The count and the rows are one transaction that holds the write lock, so
+  // that two copies opening one new database fill the table once.
+  return db().WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
+    auto count = conn.QueryInt("SELECT COUNT(*) FROM welcome_content");
+    if (!count) return Wrap("count welcome_content", count.error());
+    if (count->value_or(0) > 0) return {};
+    for (const WelcomeContent& w : kDefaultWelcomeContent) {
+      auto inserted = conn.Change(
+          "INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)", w.locale,
+          w.title, w.lead, w.body, w.nextHint);
+      if (!inserted) return Wrap(fmt::format("insert welcome_content {}", w.locale), inserted.error());
+    }
+    return {};
+  });
 }
 
 Result<WelcomeContent> Store::scanWelcomeContent(std::string_view query, std::string_view locale) const {

@@ -2,7 +2,55 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <map>
+#include <thread>
+
 namespace quillmere::sqlite {
+namespace {
+
+// Taken while a connection is set up or closed. A closing connection holds
+// the database file's lock for a moment while it checks whether it is the
+// last one, and a connection being set up needs that lock shared; taking
+// turns keeps the one from failing the other.
+std::mutex& connectionsMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+// The writer lock of a database file, shared by every pool of the file in
+// this process. The file is named by its folder's real path, so that two
+// spellings of one folder share the lock.
+std::shared_ptr<std::mutex> writerLockFor(const std::string& path) {
+  static std::mutex registryMu;
+  static std::map<std::string, std::weak_ptr<std::mutex>> registry;
+  std::string key = path;
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    if (char* dir = realpath(slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr)) {
+      key = std::string(dir) + path.substr(slash);
+      std::free(dir);
+    }
+  }
+  std::lock_guard<std::mutex> lock(registryMu);
+  for (auto it = registry.begin(); it != registry.end();) {
+    it = it->second.expired() ? registry.erase(it) : std::next(it);
+  }
+  auto& entry = registry[key];
+  auto writer = entry.lock();
+  if (!writer) {
+    writer = std::make_shared<std::mutex>();
+    entry = writer;
+  }
+  return writer;
+}
+
+}  // namespace
+
+void ConnectionDeleter::operator()(sqlite3* db) const {
+  std::lock_guard<std::mutex> lock(connectionsMutex());
+  sqlite3_close_v2(db);
+}
 
 Error SqliteError(sqlite3* db, int rc) {
   const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
@@ -19,8 +67,9 @@ Error SqliteError(sqlite3* db, int rc) {
   return Error(std::move(text));
 }
 
-Result<void> Statement::Bind(int index, std::string_view value) {
-  const int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+Result<void> Statement::bind(int index, std::string_view value, bool borrowed) {
+  const int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(),
+                                     borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
   return {};
 }
@@ -64,16 +113,46 @@ std::int64_t Statement::ColumnInt(int index) const { return sqlite3_column_int64
 bool Statement::ColumnIsNull(int index) const { return sqlite3_column_type(stmt_.get(), index) == SQLITE_NULL; }
 
 Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-  ConnectionHandle db(raw);  // a failed open still hands out a handle to close
-  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db.get(), rc));
-  sqlite3_extended_result_codes(db.get(), 1);
-  // Callers split longer parameter lists; keep every build to the same limit.
-  sqlite3_limit(db.get(), SQLITE_LIMIT_VARIABLE_NUMBER, kMaxParameters);
-  std::unique_ptr<Connection> conn(new Connection(std::move(db)));
-  if (auto wal = conn->Exec("PRAGMA journal_mode(WAL)"); !wal) return std::unexpected(wal.error());
+  // Declared before the lock: a failed connection is closed after the lock
+  // is let go, as closing takes it too.
+  std::unique_ptr<Connection> conn;
+  std::optional<Error> failed;
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex());
+    // SQLite counts every allocation under one process-wide lock unless told
+    // not to, which makes the list's readers on several threads wait for
+    // each other. It can be told only before it starts; should anything have
+    // started it already, the call fails and changes nothing.
+    static std::once_flag configured;
+    std::call_once(configured, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    conn.reset(new Connection(ConnectionHandle(raw)));  // a failed open still hands out a handle to close
+    if (rc != SQLITE_OK) {
+      failed = SqliteError(raw, rc);
+    } else {
+      sqlite3_extended_result_codes(raw, 1);
+      // Callers split longer parameter lists; keep every build to the same limit.
+      sqlite3_limit(raw, SQLITE_LIMIT_VARIABLE_NUMBER, kMaxParameters);
+      conn->SetLockWait(kLockWait);
+      // Two connections switching a new database to write-ahead logging at
+      // once would each wait for the other, so SQLite fails one at once
+      // rather than waiting; that one tries again.
+      const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+      for (;;) {
+        auto wal = conn->Exec("PRAGMA journal_mode(WAL)");
+        if (wal) break;
+        if ((sqlite3_errcode(raw) & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+          failed = wal.error();
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      conn->SetLockWait(std::chrono::milliseconds(0));
+    }
+  }
+  if (failed) return std::unexpected(*failed);
   return conn;
 }
 
@@ -100,6 +179,7 @@ Result<void> Connection::Exec(const std::string& sql) {
 }
 
 Result<void> Connection::Close() {
+  std::lock_guard<std::mutex> lock(connectionsMutex());
   const int rc = sqlite3_close(db_.get());
   if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_.get(), rc));
   (void)db_.release();
@@ -109,6 +189,8 @@ Result<void> Connection::Close() {
 Lease::~Lease() {
   if (conn_) pool_->release(std::move(conn_));
 }
+
+Pool::Pool(std::string path) : path_(std::move(path)), writer_(writerLockFor(path_)) {}
 
 Pool::~Pool() { (void)Close(); }
 
@@ -153,6 +235,11 @@ Result<void> Pool::Close() {
 
 Result<Transaction> Transaction::Begin(Connection& conn) {
   if (auto begun = conn.Exec("BEGIN"); !begun) return std::unexpected(begun.error());
+  return Transaction(&conn);
+}
+
+Result<Transaction> Transaction::BeginImmediate(Connection& conn) {
+  if (auto begun = conn.Exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   return Transaction(&conn);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,46 @@ TEST_F(SqliteTest, ConcurrentWritesOfThisProcessNeverFail) {
     });
   }
   for (auto& t : threads) t.join();
+  EXPECT_EQ(0, failures.load());
+}
+
+TEST_F(SqliteTest, PoolsOfOneFileShareTheWriterLock) {
+  Pool other(dir.path() + "/./test.db");  // the same file, spelt otherwise
+  std::atomic<bool> writing{false};
+  std::thread first([&] {
+    EXPECT_TRUE(pool.Write([&](Connection& conn) -> Result<void> {
+      auto tx = Transaction::Begin(conn);
+      if (!tx) return std::unexpected(tx.error());
+      if (auto ran = conn.Exec("INSERT INTO t (id, name) VALUES (1, 'a')"); !ran) return ran;
+      writing = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return tx->Commit();
+    }));
+  });
+  while (!writing) std::this_thread::yield();
+  EXPECT_EQ("", ErrorText(other.Change("INSERT INTO t (id, name) VALUES (2, 'b')")));
+  first.join();
+}
+
+TEST_F(SqliteTest, ConnectionsSetUpWhileOthersCloseNeverFail) {
+  // A closing connection holds the file's lock for a moment; a connection
+  // being set up meanwhile must not fail for it.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (std::int64_t id = 0; !stop; ++id) (void)insert(id, std::to_string(id));
+  });
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        if (!Connection::Open(pool.path())) ++failures;  // closed at once
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  stop = true;
+  writer.join();
   EXPECT_EQ(0, failures.load());
 }
 
