@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/notes/export_body.hpp"
-#include "internal/notes/export_html_context.hpp"
-#include "internal/notes/plaintext.hpp"
+#include "bench/timing.hpp"
+#include "notes/export_body.hpp"
+#include "notes/export_html_context.hpp"
+#include "notes/plaintext.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/literal_export.hpp"
-#include "timing.hpp"
 
 namespace quillmere::bench {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/json.hpp"
+#include "base/json.hpp"
 
 namespace quillmere::bench {
 

@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app.hpp"
-#include "bound_methods.hpp"
+#include "app/app.hpp"
+#include "app/bound_methods.hpp"
+#include "base/json.hpp"
+#include "bench/generated_bodies.hpp"
 #include "driver/scripted_shell.hpp"
-#include "generated_bodies.hpp"
-#include "internal/base/json.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::bench {

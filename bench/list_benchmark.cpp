@@ -25,19 +25,19 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/clock.hpp"
-#include "internal/base/json.hpp"
-#include "internal/base/text.hpp"
-#include "internal/notes/language.hpp"
-#include "internal/notes/participants.hpp"
-#include "internal/notes/plaintext.hpp"
-#include "internal/notes/search_fold.hpp"
-#include "internal/notes/store.hpp"
-#include "internal/sqlite/sqlite.hpp"
+#include "base/clock.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "bench/generated_bodies.hpp"
+#include "bench/timing.hpp"
+#include "notes/language.hpp"
+#include "notes/participants.hpp"
+#include "notes/plaintext.hpp"
+#include "notes/search_fold.hpp"
+#include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 #include "testing/literal_search.hpp"
 #include "testing/temp_dir.hpp"
-#include "generated_bodies.hpp"
-#include "timing.hpp"
 
 namespace quillmere::bench {
 namespace {

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/file.hpp"
-#include "internal/notes/export.hpp"
-#include "internal/notes/export_format.hpp"
-#include "internal/notes/export_html_context.hpp"
-#include "internal/notes/export_pdf_linux.hpp"
-#include "internal/notes/store.hpp"
+#include "base/file.hpp"
+#include "bench/timing.hpp"
+#include "notes/export.hpp"
+#include "notes/export_format.hpp"
+#include "notes/export_html_context.hpp"
+#include "notes/export_pdf_linux.hpp"
+#include "notes/store.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/temp_dir.hpp"
-#include "timing.hpp"
 
 extern char** environ;
 

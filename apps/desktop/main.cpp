@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app.hpp"
-#include "bound_methods.hpp"
-#include "internal/app/save_flush.hpp"
-#include "internal/shell/gtk_shell.hpp"
+#include "app/app.hpp"
+#include "app/bound_methods.hpp"
+#include "app/save_flush.hpp"
+#include "shell/gtk_shell.hpp"
 
 int main() {
   quillmere::app::SaveFlushGate gate;

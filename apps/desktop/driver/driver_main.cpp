@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "../app.hpp"
-#include "../bound_methods.hpp"
-#include "../internal/base/json.hpp"
-#include "scripted_shell.hpp"
+#include "app/app.hpp"
+#include "app/bound_methods.hpp"
+#include "base/json.hpp"
+#include "driver/scripted_shell.hpp"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <regex>
 #include <thread>
 
-#include "internal/base/json.hpp"
-#include "internal/notes/export.hpp"
-#include "internal/notes/export_body.hpp"
-#include "internal/notes/export_html_context.hpp"
-#include "internal/notes/store.hpp"
+#include "base/json.hpp"
+#include "notes/export.hpp"
+#include "notes/export_body.hpp"
+#include "notes/export_html_context.hpp"
+#include "notes/store.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/temp_dir.hpp"
 

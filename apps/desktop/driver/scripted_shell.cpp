@@ -1,8 +1,8 @@
-#include "scripted_shell.hpp"
+#include "driver/scripted_shell.hpp"
 
 #include <sys/stat.h>
 
-#include "../internal/base/json.hpp"
+#include "base/json.hpp"
 
 namespace quillmere::driver {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "../internal/shell/shell.hpp"
+#include "shell/shell.hpp"
 
 namespace quillmere::driver {
 

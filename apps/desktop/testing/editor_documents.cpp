@@ -1,8 +1,8 @@
-#include "editor_documents.hpp"
+#include "testing/editor_documents.hpp"
 
 #include <fmt/format.h>
 
-#include "internal/base/json.hpp"
+#include "base/json.hpp"
 
 namespace quillmere::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/notes/store.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::testing {
 

@@ -1,14 +1,14 @@
-#include "literal_export.hpp"
+#include "testing/literal_export.hpp"
 
 #include <fmt/format.h>
 
 #include <vector>
 
-#include "internal/base/json.hpp"
-#include "internal/base/text.hpp"
-#include "internal/notes/export_body.hpp"
-#include "internal/notes/export_html_context.hpp"
-#include "internal/notes/lexical_node.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "notes/export_body.hpp"
+#include "notes/export_html_context.hpp"
+#include "notes/lexical_node.hpp"
 
 namespace quillmere::testing {
 namespace {

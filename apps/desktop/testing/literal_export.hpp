@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/notes/export.hpp"
+#include "notes/export.hpp"
 
 namespace quillmere::testing {
 

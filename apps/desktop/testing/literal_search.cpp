@@ -1,11 +1,11 @@
-#include "literal_search.hpp"
+#include "testing/literal_search.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <vector>
 
-#include "internal/base/text.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::testing {
 namespace {

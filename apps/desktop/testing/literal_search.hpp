@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/notes/search.hpp"
+#include "notes/search.hpp"
 
 namespace quillmere::testing {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "internal/notes/store.hpp"
-#include "temp_dir.hpp"
+#include "notes/store.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace quillmere::testing {
 

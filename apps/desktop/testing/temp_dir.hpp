@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/base/error.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::testing {
 

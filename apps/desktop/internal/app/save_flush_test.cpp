@@ -1,4 +1,4 @@
-#include "save_flush.hpp"
+#include "app/save_flush.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "clock.hpp"
+#include "base/clock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 
-#include "uuid.hpp"
+#include "base/uuid.hpp"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "json_reader.hpp"
-#include "text.hpp"
+#include "base/json_reader.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::json {
 

@@ -12,7 +12,7 @@
 
 #include <simdjson.h>
 
-#include "error.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::json {
 

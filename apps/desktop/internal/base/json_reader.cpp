@@ -1,4 +1,4 @@
-#include "json_reader.hpp"
+#include "base/json_reader.hpp"
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "text.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::json {
 namespace {

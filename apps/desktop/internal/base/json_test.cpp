@@ -1,4 +1,4 @@
-#include "json.hpp"
+#include "base/json.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

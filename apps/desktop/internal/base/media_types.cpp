@@ -1,9 +1,9 @@
-#include "media_types.hpp"
+#include "base/media_types.hpp"
 
 #include <algorithm>
 
-#include "file.hpp"
-#include "text.hpp"
+#include "base/file.hpp"
+#include "base/text.hpp"
 
 namespace quillmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "media_types.hpp"
+#include "base/media_types.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "assets.hpp"
+#include "notes/assets.hpp"
 
-#include "../base/base64.hpp"
-#include "../base/file.hpp"
-#include "../base/media_types.hpp"
-#include "../base/path.hpp"
-#include "../base/text.hpp"
-#include "../base/uuid.hpp"
-#include "store.hpp"
+#include "base/base64.hpp"
+#include "base/file.hpp"
+#include "base/media_types.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -1,9 +1,9 @@
-#include "assets.hpp"
+#include "notes/assets.hpp"
 
 #include <gtest/gtest.h>
 
-#include "internal/base/file.hpp"
-#include "store.hpp"
+#include "base/file.hpp"
+#include "notes/store.hpp"
 #include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 

@@ -1,12 +1,12 @@
-#include "block_highlight_colors.hpp"
+#include "notes/block_highlight_colors.hpp"
 
 #include <fmt/format.h>
 
 
-#include "../base/clock.hpp"
-#include "../base/text.hpp"
-#include "../base/uuid.hpp"
-#include "store.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "../base/error.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::notes {
 

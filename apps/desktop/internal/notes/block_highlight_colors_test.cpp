@@ -1,10 +1,10 @@
-#include "block_highlight_colors.hpp"
+#include "notes/block_highlight_colors.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "store.hpp"
+#include "notes/store.hpp"
 #include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 

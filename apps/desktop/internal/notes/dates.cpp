@@ -1,9 +1,9 @@
-#include "dates.hpp"
+#include "notes/dates.hpp"
 
 #include <cstdint>
 #include <optional>
 
-#include "../base/text.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "../base/clock.hpp"
-#include "../base/error.hpp"
+#include "base/clock.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::notes {
 

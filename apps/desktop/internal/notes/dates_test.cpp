@@ -1,4 +1,4 @@
-#include "dates.hpp"
+#include "notes/dates.hpp"
 
 #include <gtest/gtest.h>
 

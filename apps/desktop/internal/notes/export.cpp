@@ -1,7 +1,7 @@
-#include "export.hpp"
+#include "notes/export.hpp"
 
-#include "../base/text.hpp"
-#include "plaintext.hpp"
+#include "base/text.hpp"
+#include "notes/plaintext.hpp"
 
 namespace quillmere::notes {
 

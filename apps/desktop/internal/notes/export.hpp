@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "../base/error.hpp"
-#include "store.hpp"
+#include "base/error.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 

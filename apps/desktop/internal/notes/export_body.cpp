@@ -1,10 +1,10 @@
-#include "export_body.hpp"
+#include "notes/export_body.hpp"
 
 #include <fmt/format.h>
 
-#include "../base/text.hpp"
-#include "export.hpp"
-#include "plaintext.hpp"
+#include "base/text.hpp"
+#include "notes/export.hpp"
+#include "notes/plaintext.hpp"
 
 namespace quillmere::notes {
 namespace {

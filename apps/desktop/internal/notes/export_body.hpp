@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lexical_node.hpp"
-#include "store.hpp"
+#include "notes/lexical_node.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 

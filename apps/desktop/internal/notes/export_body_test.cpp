@@ -1,4 +1,4 @@
-#include "export_body.hpp"
+#include "notes/export_body.hpp"
 
 #include <gtest/gtest.h>
 

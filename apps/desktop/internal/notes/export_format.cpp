@@ -1,11 +1,11 @@
-#include "export_format.hpp"
+#include "notes/export_format.hpp"
 
-#include "../base/file.hpp"
-#include "../base/text.hpp"
-#include "export.hpp"
-#include "export_body.hpp"
-#include "export_html_context.hpp"
-#include "export_pdf_linux.hpp"
+#include "base/file.hpp"
+#include "base/text.hpp"
+#include "notes/export.hpp"
+#include "notes/export_body.hpp"
+#include "notes/export_html_context.hpp"
+#include "notes/export_pdf_linux.hpp"
 
 namespace quillmere::notes {
 namespace {

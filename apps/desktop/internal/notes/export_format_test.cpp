@@ -1,4 +1,4 @@
-#include "export_format.hpp"
+#include "notes/export_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "export.hpp"
-#include "lexical_node.hpp"
-#include "store.hpp"
+#include "notes/export.hpp"
+#include "notes/lexical_node.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 

@@ -1,4 +1,4 @@
-#include "export_html_context.hpp"
+#include "notes/export_html_context.hpp"
 
 #include <gtest/gtest.h>
 

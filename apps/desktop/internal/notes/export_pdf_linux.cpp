@@ -1,4 +1,4 @@
-#include "export_pdf_linux.hpp"
+#include "notes/export_pdf_linux.hpp"
 
 #include <fcntl.h>
 #include <fmt/chrono.h>
@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "../base/file.hpp"
-#include "../base/path.hpp"
-#include "../base/text.hpp"
+#include "base/file.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "export_pdf_linux.hpp"
+#include "notes/export_pdf_linux.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

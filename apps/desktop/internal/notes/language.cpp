@@ -1,7 +1,7 @@
-#include "language.hpp"
+#include "notes/language.hpp"
 
-#include "../base/text.hpp"
-#include "settings.hpp"
+#include "base/text.hpp"
+#include "notes/settings.hpp"
 
 namespace quillmere::notes {
 

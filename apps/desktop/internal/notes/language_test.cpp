@@ -1,11 +1,11 @@
-#include "language.hpp"
+#include "notes/language.hpp"
 
 #include <gtest/gtest.h>
 
-#include "preferences.hpp"
-#include "settings.hpp"
-#include "settings_wizard.hpp"
-#include "internal/base/file.hpp"
+#include "base/file.hpp"
+#include "notes/preferences.hpp"
+#include "notes/settings.hpp"
+#include "notes/settings_wizard.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {

@@ -1,4 +1,4 @@
-#include "lexical_node.hpp"
+#include "notes/lexical_node.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <new>
 #include <type_traits>
 
-#include "../base/text.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::notes {
 

@@ -1,4 +1,4 @@
-#include "lexical_node.hpp"
+#include "notes/lexical_node.hpp"
 
 #include <gtest/gtest.h>
 

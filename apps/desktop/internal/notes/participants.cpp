@@ -1,11 +1,11 @@
-#include "participants.hpp"
+#include "notes/participants.hpp"
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "../base/clock.hpp"
-#include "../base/text.hpp"
-#include "../base/uuid.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../base/error.hpp"
-#include "../sqlite/sqlite.hpp"
-#include "store.hpp"
+#include "base/error.hpp"
+#include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 
 namespace quillmere::notes {
 

@@ -1,4 +1,4 @@
-#include "participants.hpp"
+#include "notes/participants.hpp"
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>

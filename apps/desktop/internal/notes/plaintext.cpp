@@ -1,13 +1,13 @@
-#include "plaintext.hpp"
+#include "notes/plaintext.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "../base/json.hpp"
-#include "../base/json_reader.hpp"
-#include "../base/text.hpp"
+#include "base/json.hpp"
+#include "base/json_reader.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "search.hpp"
+#include "notes/search.hpp"
 
 namespace quillmere::notes {
 

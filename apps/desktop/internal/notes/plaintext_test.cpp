@@ -1,11 +1,11 @@
-#include "plaintext.hpp"
+#include "notes/plaintext.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "../base/json.hpp"
-#include "../base/text.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::notes {
 namespace {

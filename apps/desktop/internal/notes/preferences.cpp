@@ -1,6 +1,6 @@
-#include "preferences.hpp"
+#include "notes/preferences.hpp"
 
-#include "settings.hpp"
+#include "notes/settings.hpp"
 
 namespace quillmere::notes {
 

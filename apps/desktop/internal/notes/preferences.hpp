@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../base/error.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::notes {
 

@@ -1,10 +1,10 @@
-#include "reveal_linux.hpp"
+#include "notes/reveal_linux.hpp"
 
 #include <gio/gio.h>
 
 #include <memory>
 
-#include "../base/path.hpp"
+#include "base/path.hpp"
 
 namespace quillmere::notes {
 namespace {

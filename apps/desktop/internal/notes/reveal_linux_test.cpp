@@ -1,4 +1,4 @@
-#include "reveal_linux.hpp"
+#include "notes/reveal_linux.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

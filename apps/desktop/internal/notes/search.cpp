@@ -1,11 +1,11 @@
-#include "search.hpp"
+#include "notes/search.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "../base/text.hpp"
-#include "language.hpp"
-#include "search_fold.hpp"
+#include "base/text.hpp"
+#include "notes/language.hpp"
+#include "notes/search_fold.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -1,4 +1,4 @@
-#include "search_fold.hpp"
+#include "notes/search_fold.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "../base/text.hpp"
-#include "language.hpp"
+#include "base/text.hpp"
+#include "notes/language.hpp"
 
 namespace quillmere::notes {
 namespace {

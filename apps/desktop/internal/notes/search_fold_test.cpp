@@ -1,10 +1,10 @@
-#include "search_fold.hpp"
+#include "notes/search_fold.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include "../base/text.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -1,13 +1,13 @@
-#include "search.hpp"
+#include "notes/search.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "../base/text.hpp"
-#include "settings.hpp"
-#include "internal/base/file.hpp"
+#include "base/file.hpp"
+#include "base/text.hpp"
+#include "notes/settings.hpp"
 #include "testing/literal_search.hpp"
 #include "testing/temp_dir.hpp"
 

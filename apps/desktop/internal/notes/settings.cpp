@@ -1,4 +1,4 @@
-#include "settings.hpp"
+#include "notes/settings.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,11 +12,11 @@
 #include <mutex>
 #include <thread>
 
-#include "../base/file.hpp"
-#include "../base/json.hpp"
-#include "../base/path.hpp"
-#include "../base/text.hpp"
-#include "../base/uuid.hpp"
+#include "base/file.hpp"
+#include "base/json.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings.hpp"
+#include "notes/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "settings_wizard.hpp"
-#include "internal/base/file.hpp"
+#include "base/file.hpp"
+#include "notes/settings_wizard.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {

@@ -1,6 +1,6 @@
-#include "settings_wizard.hpp"
+#include "notes/settings_wizard.hpp"
 
-#include "settings.hpp"
+#include "notes/settings.hpp"
 
 namespace quillmere::notes {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../base/error.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::notes {
 

@@ -1,4 +1,4 @@
-#include "store.hpp"
+#include "notes/store.hpp"
 
 #include <fmt/format.h>
 
@@ -7,15 +7,15 @@
 #include <optional>
 #include <thread>
 
-#include "../base/clock.hpp"
-#include "../base/path.hpp"
-#include "../base/uuid.hpp"
-#include "dates.hpp"
-#include "participants.hpp"
-#include "plaintext.hpp"
-#include "search.hpp"
-#include "settings.hpp"
-#include "../base/text.hpp"
+#include "base/clock.hpp"
+#include "base/path.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
+#include "notes/dates.hpp"
+#include "notes/participants.hpp"
+#include "notes/plaintext.hpp"
+#include "notes/search.hpp"
+#include "notes/settings.hpp"
 
 namespace quillmere::notes {
 

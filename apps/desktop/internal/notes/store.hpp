@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../base/error.hpp"
-#include "../sqlite/sqlite.hpp"
-#include "welcome_content.hpp"
+#include "base/error.hpp"
+#include "notes/welcome_content.hpp"
+#include "sqlite/sqlite.hpp"
 
 namespace quillmere::notes {
 

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "plaintext.hpp"
-#include "store.hpp"
+#include "notes/plaintext.hpp"
+#include "notes/store.hpp"
 #include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "store.hpp"
+#include "notes/store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <set>
 #include <thread>
 
-#include "participants.hpp"
-#include "settings.hpp"
-#include "internal/base/file.hpp"
+#include "base/file.hpp"
+#include "notes/participants.hpp"
+#include "notes/settings.hpp"
 #include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 

@@ -1,9 +1,9 @@
-#include "welcome_content.hpp"
+#include "notes/welcome_content.hpp"
 
 #include <fmt/format.h>
 
-#include "language.hpp"
-#include "store.hpp"
+#include "notes/language.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -1,9 +1,9 @@
-#include "welcome_content.hpp"
+#include "notes/welcome_content.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/normalizer2.h>
 
-#include "store.hpp"
+#include "notes/store.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {

@@ -1,6 +1,6 @@
-#include "bridge_script.hpp"
+#include "shell/bridge_script.hpp"
 
-#include "../base/json.hpp"
+#include "base/json.hpp"
 
 namespace quillmere::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "bridge_script.hpp"
+#include "shell/bridge_script.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "internal/base/json.hpp"
+#include "base/json.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::shell {

@@ -1,8 +1,8 @@
-#include "embedded_files.hpp"
+#include "shell/embedded_files.hpp"
 
 #include <algorithm>
 
-#include "../base/text.hpp"
+#include "base/text.hpp"
 
 namespace quillmere::shell {
 

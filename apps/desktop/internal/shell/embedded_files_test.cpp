@@ -1,4 +1,4 @@
-#include "embedded_files.hpp"
+#include "shell/embedded_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gtk_shell.hpp"
+#include "shell/gtk_shell.hpp"
 
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "../base/json.hpp"
-#include "../base/text.hpp"
-#include "bridge_script.hpp"
-#include "embedded_files.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/embedded_files.hpp"
 
 namespace quillmere::shell {
 namespace {

@@ -4,8 +4,8 @@
 // embedded front end under a private origin, the bridge from the page to the
 // bound methods, backend events, file dialogs and the quit sequence.
 
-#include "../base/error.hpp"
-#include "shell.hpp"
+#include "base/error.hpp"
+#include "shell/shell.hpp"
 
 namespace quillmere::shell {
 

@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "app.hpp"
-#include "bound_methods.hpp"
-#include "internal/base/json.hpp"
-#include "internal/shell/gtk_shell.hpp"
+#include "app/app.hpp"
+#include "app/bound_methods.hpp"
+#include "base/json.hpp"
+#include "shell/gtk_shell.hpp"
 #include "testing/temp_dir.hpp"
 
 // Last: its X11 macros clash with names in the headers above.

@@ -1,4 +1,4 @@
-#include "sqlite.hpp"
+#include "sqlite/sqlite.hpp"
 
 #include <fmt/format.h>
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "../base/error.hpp"
+#include "base/error.hpp"
 
 namespace quillmere::sqlite {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app.hpp"
-#include "internal/base/error.hpp"
+#include "app/app.hpp"
+#include "base/error.hpp"
 
 namespace quillmere {
 

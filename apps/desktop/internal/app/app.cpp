@@ -1,14 +1,14 @@
-#include "app.hpp"
+#include "app/app.hpp"
 
 #include <cstdio>
 #include <thread>
 
-#include "internal/base/base64.hpp"
-#include "internal/base/clock.hpp"
-#include "internal/base/text.hpp"
-#include "internal/notes/language.hpp"
-#include "internal/notes/reveal_linux.hpp"
-#include "internal/notes/settings_wizard.hpp"
+#include "base/base64.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+#include "notes/language.hpp"
+#include "notes/reveal_linux.hpp"
+#include "notes/settings_wizard.hpp"
 
 namespace quillmere {
 

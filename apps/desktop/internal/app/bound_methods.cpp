@@ -1,4 +1,4 @@
-#include "bound_methods.hpp"
+#include "app/bound_methods.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "internal/base/json.hpp"
+#include "base/json.hpp"
 
 namespace quillmere {
 namespace {

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/app/save_flush.hpp"
-#include "internal/base/error.hpp"
-#include "internal/notes/export_format.hpp"
-#include "internal/notes/export_pdf_linux.hpp"
-#include "internal/notes/preferences.hpp"
-#include "internal/notes/settings.hpp"
-#include "internal/notes/store.hpp"
-#include "internal/shell/shell.hpp"
+#include "app/save_flush.hpp"
+#include "base/error.hpp"
+#include "notes/export_format.hpp"
+#include "notes/export_pdf_linux.hpp"
+#include "notes/preferences.hpp"
+#include "notes/settings.hpp"
+#include "notes/store.hpp"
+#include "shell/shell.hpp"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "app.hpp"
+#include "app/app.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <regex>
 #include <thread>
 
+#include "base/file.hpp"
 #include "driver/scripted_shell.hpp"
-#include "internal/notes/language.hpp"
-#include "internal/base/file.hpp"
+#include "notes/language.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere {
