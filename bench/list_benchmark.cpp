@@ -10,7 +10,6 @@
 // the search lower-cases by a fresh, absent settings file ("en").
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +34,7 @@
 #include "notes/plaintext.hpp"
 #include "notes/search_fold.hpp"
 #include "notes/store.hpp"
+#include "notes/store_list.hpp"
 #include "sqlite/sqlite.hpp"
 #include "testing/literal_search.hpp"
 #include "testing/temp_dir.hpp"
@@ -69,7 +69,7 @@ struct StoreStats {
 
 // Fills the store with n notes in one transaction, straight into its
 // tables: 2% in the trash, 5% pinned, a third with 1 to 3 participants.
-Result<StoreStats> fill(Store& store, std::size_t n) {
+Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
   Generator gen(0x5EED0000 + n);
   BodyWriter writer(gen);
   StoreStats stats;
@@ -80,17 +80,9 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
     for (auto last : kLastNames) names.push_back(fmt::format("{} {}", first, last));
   }
 
-  auto filled = store.db().Write([&](sqlite::Connection& conn) -> Result<void> {
+  auto filled = db.Write([&](sqlite::Connection& conn) -> Result<void> {
     auto tx = sqlite::Transaction::Begin(conn);
     if (!tx) return std::unexpected(tx.error());
-    auto insertNote = conn.Prepare(
-        "INSERT INTO notes (id, created_at, updated_at, title, body, is_pinned, note_date, deleted_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    auto insertParticipant = conn.Prepare("INSERT INTO participants (id, name, created_at) VALUES (?, ?, ?)");
-    auto link = conn.Prepare("INSERT INTO note_participants (note_id, participant_id) VALUES (?, ?)");
-    if (!insertNote) return std::unexpected(insertNote.error());
-    if (!insertParticipant) return std::unexpected(insertParticipant.error());
-    if (!link) return std::unexpected(link.error());
 
     const TimePoint start{1609459200, 0};  // 2021-01-01
     auto uuid = [&](std::uint64_t kind, std::size_t i) {
@@ -100,11 +92,9 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
     std::vector<std::string> participantIDs;
     for (std::size_t i = 0; i < names.size(); ++i) {
       participantIDs.push_back(uuid(0xFACE, i));
-      if (auto bound = insertParticipant->BindAll(participantIDs.back(), names[i], FormatTimestamp(start)); !bound) {
-        return bound;
-      }
-      if (auto ran = insertParticipant->Run(); !ran) return ran;
-      if (auto reset = insertParticipant->Reset(); !reset) return reset;
+      auto inserted = conn.Run("insert participant", "INSERT INTO participants (id, name, created_at) VALUES (?, ?, ?)",
+                               participantIDs.back(), names[i], FormatTimestamp(start));
+      if (!inserted) return std::unexpected(inserted.error());
     }
 
     for (std::size_t i = 0; i < n; ++i) {
@@ -125,24 +115,22 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
       stats.bodyBytes += body.size();
       stats.listed += trashed ? 0 : 1;
 
-      if (auto bound = insertNote->BindAll(id, createdAt, createdAt, title, body, std::int64_t{gen.chance(5) ? 1 : 0},
-                                           noteDate, deletedAt);
-          !bound) {
-        return bound;
-      }
-      if (auto ran = insertNote->Run(); !ran) return ran;
-      if (auto reset = insertNote->Reset(); !reset) return reset;
+      auto inserted = conn.Run("insert note",
+                               "INSERT INTO notes (id, created_at, updated_at, title, body, is_pinned, note_date, "
+                               "deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                               id, createdAt, createdAt, title, body, std::int64_t{gen.chance(5) ? 1 : 0}, noteDate,
+                               deletedAt);
+      if (!inserted) return std::unexpected(inserted.error());
 
       if (gen.pick(3) == 0) {
         const std::size_t count = 1 + gen.pick(3);
         const std::size_t from = gen.pick(participantIDs.size());
         for (std::size_t k = 0; k < count; ++k) {
           // Seven apart, so no note gets one twice.
-          if (auto bound = link->BindAll(id, participantIDs[(from + k * 7) % participantIDs.size()]); !bound) {
-            return bound;
-          }
-          if (auto ran = link->Run(); !ran) return ran;
-          if (auto reset = link->Reset(); !reset) return reset;
+          auto linked = conn.Run("link participant",
+                                 "INSERT INTO note_participants (note_id, participant_id) VALUES (?, ?)", id,
+                                 participantIDs[(from + k * 7) % participantIDs.size()]);
+          if (!linked) return std::unexpected(linked.error());
         }
       }
     }
@@ -150,11 +138,11 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
   });
   if (!filled) return Wrap("fill store", filled.error());
   // Everything into the database file, so its size tells.
-  auto checkpointed =
-      store.db().Write([](sqlite::Connection& conn) { return conn.Exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
-  if (!checkpointed) return Wrap("checkpoint", checkpointed.error());
+  auto checkpointed = db.Write(
+      [](sqlite::Connection& conn) { return conn.Exec("checkpoint", "PRAGMA wal_checkpoint(TRUNCATE)"); });
+  if (!checkpointed) return std::unexpected(checkpointed.error());
   std::error_code ec;
-  stats.fileBytes = std::filesystem::file_size(store.DatabasePath(), ec);
+  stats.fileBytes = std::filesystem::file_size(db.path(), ec);
   return stats;
 }
 
@@ -168,28 +156,21 @@ Result<StoreStats> fill(Store& store, std::size_t n) {
 // The list's own statement stepped to the end on one thread, every column
 // of every row read as text: the rows that the list reads, without building
 // them. (The list reads the same rows in ranges on several threads.)
-std::size_t bareRead(const Store& store, std::uint64_t& checksum) {
-  auto conn = store.db().Acquire();
-  if (!conn) die("bare read", conn.error());
-  auto stmt = (*conn)->Prepare(notes::listStatement("all"));
-  if (!stmt) die("bare read", stmt.error());
+std::size_t bareRead(sqlite::Pool& db, std::uint64_t& checksum) {
   std::size_t rows = 0;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) die("bare read", row.error());
-    if (!*row) break;
+  auto read = db.Read("bare read", notes::listStatement("all"), [&](const sqlite::Row& row) {
     ++rows;
     for (int c = 0; c < 8; ++c) {
-      const unsigned char* text = sqlite3_column_text(stmt->get(), c);
-      const int bytes = sqlite3_column_bytes(stmt->get(), c);
-      if (text != nullptr && bytes > 0) checksum += text[bytes - 1];
+      const std::string_view text = row.Text(c);
+      if (!text.empty()) checksum += static_cast<unsigned char>(text.back());
     }
-  }
+  });
+  if (!read) die("bare read", read.error());
   return rows;
 }
 
 std::vector<ListItem> list(const Store& store, std::string_view query) {
-  auto items = store.List("all", query);
+  auto items = store.List("all", query, "en");
   if (!items) die("list", items.error());
   return std::move(*items);
 }
@@ -197,31 +178,22 @@ std::vector<ListItem> list(const Store& store, std::string_view query) {
 // The search as written: the same rows, their plain text and names, each
 // matched window by window on this thread, every lower-casing resolving the
 // interface language from the settings file. Returns the ids kept.
-std::vector<std::string> literalSearch(const Store& store, std::string_view query) {
+std::vector<std::string> literalSearch(sqlite::Pool& db, std::string_view query) {
   const testing::LanguageSource language = [] {
     auto code = notes::ResolvedLanguage();
     return std::string(notes::searchLanguageTag(code ? *code : "en"));
   };
-  struct Row {
+  struct Note {
     std::string id, title, plain;
   };
-  std::vector<Row> rows;
-  {
-    auto conn = store.db().Acquire();
-    if (!conn) die("literal", conn.error());
-    auto stmt = (*conn)->Prepare(notes::listStatement("all"));
-    if (!stmt) die("literal", stmt.error());
-    for (;;) {
-      auto row = stmt->Step();
-      if (!row) die("literal", row.error());
-      if (!*row) break;
-      rows.push_back({std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(3)),
-                      notes::BodyPlainText(stmt->ColumnText(4))});
-    }
-  }
+  std::vector<Note> rows;
+  auto read = db.Read("literal", notes::listStatement("all"), [&](const sqlite::Row& row) {
+    rows.push_back({std::string(row.Text(0)), std::string(row.Text(3)), notes::BodyPlainText(row.Text(4))});
+  });
+  if (!read) die("literal", read.error());
   std::vector<std::string> ids;
   for (const auto& row : rows) ids.push_back(row.id);
-  auto names = notes::participantsByNoteIDs(store, ids);
+  auto names = notes::participantsByNoteIDs(db, ids);
   if (!names) die("literal", names.error());
   std::vector<std::string> kept;
   for (const auto& row : rows) {
@@ -256,13 +228,15 @@ struct Figures {
 
 Figures measure(std::size_t n, bool withLiteral) {
   testing::TempDir dir;
-  auto store = notes::openAt(dir.path());
+  auto store = Store::Open(dir.path());
   if (!store) die("open store", store.error());
+  // The benchmark's own connections to the store's database.
+  sqlite::Pool db((*store)->DatabasePath());
   Figures f;
   f.n = n;
   fmt::print("generating {} notes...\n", n);
   std::fflush(stdout);
-  auto stats = fill(**store, n);
+  auto stats = fill(db, n);
   if (!stats) die("fill", stats.error());
   f.stats = *stats;
 
@@ -275,7 +249,7 @@ Figures measure(std::size_t n, bool withLiteral) {
   // the same state of the caches.
   for (int rep = -1; rep < reps; ++rep) {
     std::size_t rows = 0;
-    const double b = millisecondsOf([&] { rows = bareRead(**store, checksum); });
+    const double b = millisecondsOf([&] { rows = bareRead(db, checksum); });
     if (rows != f.stats.listed) die("bare read", Error("row count differs from the notes stored"));
     std::size_t listed = 0;
     const double l = millisecondsOf([&] { listed = list(**store, "").size(); });
@@ -298,7 +272,7 @@ Figures measure(std::size_t n, bool withLiteral) {
       fmt::print("literal search for \"{}\"...\n", q.text);
       std::fflush(stdout);
       std::vector<std::string> kept;
-      f.literal.push_back(millisecondsOf([&] { kept = literalSearch(**store, q.text); }));
+      f.literal.push_back(millisecondsOf([&] { kept = literalSearch(db, q.text); }));
       std::vector<std::string> fast;
       for (const auto& item : list(**store, q.text)) fast.push_back(item.id);
       // The same notes; the literal way keeps them in the table's order.

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   auto browser = notes::findChromiumBrowserForPDF(notes::DefaultPdfBrowsers());
   if (!browser) die("browser", browser.error());
   testing::TempDir data;
-  auto store = notes::openAt(data.path());
+  auto store = notes::Store::Open(data.path());
   if (!store) die("open store", store.error());
 
   std::vector<Figures> results;

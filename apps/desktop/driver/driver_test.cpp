@@ -678,7 +678,7 @@ TEST_F(ExportTest, EachFormatIsWrittenAtTheAnsweredPathWithTheRenderersDocument)
     EXPECT_EQ(0600, testing::FileMode(out / c.file)) << c.file;
   }
 
-  auto store = notes::openAt(home.path() + "/.config/quillmere");
+  auto store = notes::Store::Open(home.path() + "/.config/quillmere");
   ASSERT_TRUE(store) << store.error().text();
   auto note = (*store)->Get(id);
   ASSERT_TRUE(note);

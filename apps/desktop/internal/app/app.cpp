@@ -21,19 +21,16 @@ void App::startup(shell::Context& ctx) {
   // The context comes first, so the close handshake and the dialogs work also
   // when the store cannot open.
   ctx_.store(&ctx);
-  auto store = notes::Store::Open();
-  if (!store) {
-    std::fprintf(stderr, "%s notes store: %s\n", LocalLogTime().c_str(), store.error().text().c_str());
-    return;
-  }
-  notes_.store(std::move(*store));
+  auto dir = notes::ResolveDataDirectory();
+  auto opened = dir ? openStore(dir->path, true) : std::unexpected(dir.error());
+  if (!opened) std::fprintf(stderr, "%s notes store: %s\n", LocalLogTime().c_str(), opened.error().text().c_str());
 }
 
 bool App::beforeClose(shell::Context& ctx) {
   if (ctx_.load() == nullptr) return false;
   flushGate_.Prepare();
   ctx.EmitEvent(kSaveFlushEvent);
-  if (!flushGate_.Wait(kSaveFlushWait)) ctx.LogWarning(kSaveFlushTimeoutWarning);
+  if (!flushGate_.Wait(timings_.saveFlushWait)) ctx.LogWarning(kSaveFlushTimeoutWarning);
   return false;
 }
 
@@ -58,11 +55,14 @@ Result<shell::Context*> App::requireContext() const {
   return ctx;
 }
 
-Result<void> App::reloadStore() {
+Result<void> App::openStore(const std::string& dataDir, bool prepareFolder) {
   // Calls that still hold the old store keep it; it closes its database when
   // the last of them lets go of it.
   notes_.store(nullptr);
-  auto store = notes::Store::Open();
+  if (prepareFolder) {
+    if (auto prepared = notes::PrepareDataDirectory(dataDir); !prepared) return prepared;
+  }
+  auto store = notes::Store::Open(dataDir);
   if (!store) return std::unexpected(store.error());
   notes_.store(std::move(*store));
   return {};
@@ -71,7 +71,7 @@ Result<void> App::reloadStore() {
 void App::scheduleApplicationQuit() {
   ++pendingQuits_;
   std::thread([this] {
-    std::this_thread::sleep_for(kScheduledQuitDelay);
+    std::this_thread::sleep_for(timings_.scheduledQuitDelay);
     {
       std::lock_guard<std::mutex> lock(quitMu_);
       shell::Context* ctx = ctx_.load();
@@ -92,7 +92,10 @@ Result<notes::Note> App::GetNote(std::string_view id) {
 }
 
 Result<std::vector<notes::ListItem>> App::ListNotes(std::string_view view, std::string_view query) {
-  return withStore([&](notes::Store& store) { return store.List(view.empty() ? "all" : view, query); });
+  return withStore([&](notes::Store& store) {
+    auto language = notes::ResolvedLanguage();
+    return store.List(view.empty() ? "all" : view, query, language ? *language : "en");
+  });
 }
 
 Result<notes::NavCounts> App::GetNavCounts() {
@@ -136,14 +139,15 @@ Result<notes::StorageInfo> App::GetStorageInfo() { return notes::BuildStorageInf
 Result<notes::StorageInfo> App::SetDataDirectory(std::string_view path) {
   auto info = notes::SetDataDirectoryOverride(path);
   if (!info) return info;
-  if (auto reloaded = reloadStore(); !reloaded) return std::unexpected(reloaded.error());
+  // The folder was prepared when it was validated.
+  if (auto opened = openStore(info->dataDirectory, false); !opened) return std::unexpected(opened.error());
   return info;
 }
 
 Result<notes::StorageInfo> App::ClearDataDirectory() {
   auto info = notes::ClearDataDirectoryOverride();
   if (!info) return info;
-  if (auto reloaded = reloadStore(); !reloaded) return std::unexpected(reloaded.error());
+  if (auto opened = openStore(info->dataDirectory, true); !opened) return std::unexpected(opened.error());
   return info;
 }
 

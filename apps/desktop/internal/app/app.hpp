@@ -18,6 +18,7 @@
 #include "notes/export_format.hpp"
 #include "notes/export_pdf_linux.hpp"
 #include "notes/preferences.hpp"
+#include "notes/note.hpp"
 #include "notes/settings.hpp"
 #include "notes/store.hpp"
 #include "shell/shell.hpp"
@@ -29,8 +30,13 @@ inline constexpr std::string_view kSaveFlushTimeoutWarning = "save flush timed o
 inline constexpr std::string_view kStoreUnavailable = "notes database is not available";
 inline constexpr std::string_view kContextNotReady = "application context is not ready";
 inline constexpr std::string_view kExportDialogTitle = "Export note";
-inline constexpr auto kSaveFlushWait = std::chrono::seconds(3);
-inline constexpr auto kScheduledQuitDelay = std::chrono::milliseconds(250);
+
+// How long the close handshake waits for the page's answer, and how long a
+// scheduled quit waits before it asks the shell.
+struct AppTimings {
+  std::chrono::milliseconds saveFlushWait{3000};
+  std::chrono::milliseconds scheduledQuitDelay{250};
+};
 
 // A data URL result, kept apart from other texts so the bridge can quote it
 // without a copy.
@@ -41,7 +47,7 @@ struct DataUrl {
 class App {
  public:
   // NewApp: no context and no store yet.
-  explicit App(app::SaveFlushGate& flushGate) : flushGate_(flushGate) {}
+  explicit App(app::SaveFlushGate& flushGate, AppTimings timings = {}) : flushGate_(flushGate), timings_(timings) {}
   ~App();
 
   App(const App&) = delete;
@@ -54,10 +60,8 @@ class App {
 
   // The published store, or "notes database is not available".
   Result<std::shared_ptr<notes::Store>> requireStore() const;
-  // Replaces the published store by the store of the data folder that the
-  // settings name now.
-  Result<void> reloadStore();
-  // Asks the shell to quit after a short delay, on a thread of its own.
+  // Asks the shell to quit after the scheduled-quit delay, on a thread of
+  // its own.
   void scheduleApplicationQuit();
 
   // The stored shell context, or "application context is not ready".
@@ -66,7 +70,8 @@ class App {
   // Bound methods. The store-backed ones take the open store first.
   Result<notes::Note> CreateNote();
   Result<notes::Note> GetNote(std::string_view id);
-  // An empty view lists "all".
+  // An empty view lists "all"; the query is matched by the rules of the
+  // interface language, English when the settings cannot be read.
   Result<std::vector<notes::ListItem>> ListNotes(std::string_view view, std::string_view query);
   Result<notes::NavCounts> GetNavCounts();
   Result<void> SaveNoteBody(std::string_view id, std::string_view body);
@@ -123,6 +128,10 @@ class App {
   Result<void> exportNote(std::string_view id, std::string_view formatText, bool pageDocument,
                           const ExportBuilder& build);
   notes::PdfConversionOptions pdfConversion() const;
+  // Replaces the published store by the store of dataDir, first made sure
+  // to be a folder when prepareFolder says so; there is no store while it
+  // opens, and none when that fails.
+  Result<void> openStore(const std::string& dataDir, bool prepareFolder);
 
   // Runs fn with the published store, which the call keeps for its whole
   // duration; fails with "notes database is not available" without one.
@@ -138,6 +147,7 @@ class App {
   mutable std::mutex pdfMu_;
   notes::PdfConversionOptions pdf_;  // Guarded by pdfMu_.
   app::SaveFlushGate& flushGate_;
+  const AppTimings timings_;
 
   // Scheduled quits still sleeping; waited for when the App goes away.
   std::atomic<int> pendingQuits_{0};

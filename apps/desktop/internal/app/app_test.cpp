@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -51,7 +52,38 @@ TEST_F(AppTest, StartupOpensTheStoreOfTheSettings) {
   app.startup(shell);
   auto store = app.requireStore();
   ASSERT_TRUE(store) << store.error().text();
-  EXPECT_EQ(home.defaultDataDir(), (*store)->DataDirectory());
+  EXPECT_EQ(home.defaultDataDir() + "/notes.db", (*store)->DatabasePath());
+  EXPECT_EQ(0700, testing::FileMode(home.defaultDataDir()));
+}
+
+TEST_F(AppTest, StartupOpensTheCustomFolderAndCreatesIt) {
+  ASSERT_TRUE(file::MakeDirectories(home.defaultDataDir()));
+  testing::WriteFile(home.settingsPath(), R"({"dataDirectory": "~/custom/notes"})");
+  app.startup(shell);
+  auto store = app.requireStore();
+  ASSERT_TRUE(store) << store.error().text();
+  EXPECT_EQ(home.home() + "/custom/notes", (*store)->DataDirectory());
+  EXPECT_EQ(0700, testing::FileMode(home.home() + "/custom/notes"));
+}
+
+TEST_F(AppTest, UnreadableSettingsOpenNoStoreAndSearchByEnglishRules) {
+  ASSERT_TRUE(file::MakeDirectories(home.defaultDataDir()));
+  testing::WriteFile(home.settingsPath(), "[]");
+  ::testing::internal::CaptureStderr();
+  app.startup(shell);
+  EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find(" notes store: parse settings: "));
+  EXPECT_EQ("notes database is not available", ErrorText(app.requireStore()));
+
+  // A store opened before the file broke still lists and searches.
+  testing::WriteFile(home.settingsPath(), "{}");
+  ASSERT_TRUE(app.SetDataDirectory(home.defaultDataDir()));
+  auto note = app.CreateNote();
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(app.SaveNoteTitle(note->id, "ISTANBUL"));
+  testing::WriteFile(home.settingsPath(), "[]");
+  auto found = app.ListNotes("", "istanbul");
+  ASSERT_TRUE(found) << found.error().text();
+  EXPECT_EQ(1u, found->size());
 }
 
 TEST_F(AppTest, StoreThatCannotOpenLeavesOneLineAndNoStore) {
@@ -84,7 +116,7 @@ TEST_F(AppTest, ReloadReplacesTheStoreAndCallsKeepTheOldOneOpen) {
   ASSERT_TRUE(fresh);
   EXPECT_NE(old->get(), fresh->get());
   // The old store still answers the call that holds it.
-  EXPECT_TRUE((*old)->db().Acquire());
+  EXPECT_TRUE((*old)->NavCounts());
 }
 
 TEST_F(AppTest, FailedReloadLeavesNoStoreButTheNewSettings) {
@@ -244,7 +276,7 @@ TEST_F(AppTest, ShutdownClosesTheDatabase) {
   app.startup(shell);
   auto store = app.requireStore();
   app.shutdown(shell);
-  EXPECT_EQ("sql: database is closed", ErrorText((*store)->db().Acquire()));
+  EXPECT_EQ("count notes: sql: database is closed", ErrorText((*store)->NavCounts()));
 }
 
 }  // namespace

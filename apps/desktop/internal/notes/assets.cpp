@@ -6,6 +6,7 @@
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
+#include "notes/data_folder.hpp"
 #include "notes/store.hpp"
 
 namespace quillmere::notes {
@@ -51,7 +52,7 @@ std::string noteAssetsDir(std::string_view assetsRoot, std::string_view noteId) 
   return path::Join(assetsRoot, noteId);
 }
 
-std::string Store::assetsRoot() const { return path::Join(dataDir_, "assets"); }
+std::string Store::assetsRoot() const { return path::Join(dataDir_, kAssetsFolder); }
 
 Result<std::string> Store::SaveNoteImage(std::string_view noteId, std::string_view bytes,
                                          std::string_view mediaType) {

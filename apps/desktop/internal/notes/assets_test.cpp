@@ -14,9 +14,11 @@ using testing::ErrorText;
 
 class AssetsTest : public testing::StoreTest {
  protected:
+  std::string assetsRoot() const { return dir / "assets"; }
+
   // The one file in a note's picture folder.
   std::string onlyFile(const std::string& noteId) {
-    auto entries = file::ListDirectory(store->assetsRoot() + "/" + noteId);
+    auto entries = file::ListDirectory(assetsRoot() + "/" + noteId);
     EXPECT_TRUE(entries && entries->size() == 1);
     return entries && !entries->empty() ? (*entries)[0].name : "";
   }
@@ -38,9 +40,9 @@ TEST_F(AssetsTest, SavedPictureIsServedAsDataUrl) {
   ASSERT_TRUE(id) << id.error().text();
   EXPECT_EQ(36u, id->size());
   EXPECT_EQ(*id + ".png", onlyFile("note-1"));
-  EXPECT_EQ(0700, testing::FileMode(store->assetsRoot()));
-  EXPECT_EQ(0700, testing::FileMode(store->assetsRoot() + "/note-1"));
-  EXPECT_EQ(0600, testing::FileMode(store->assetsRoot() + "/note-1/" + *id + ".png"));
+  EXPECT_EQ(0700, testing::FileMode(assetsRoot()));
+  EXPECT_EQ(0700, testing::FileMode(assetsRoot() + "/note-1"));
+  EXPECT_EQ(0600, testing::FileMode(assetsRoot() + "/note-1/" + *id + ".png"));
   EXPECT_EQ("data:image/png;base64,iVBORw0K", *store->NoteImageDataURL("note-1", *id));
 }
 
@@ -56,13 +58,13 @@ TEST_F(AssetsTest, SameBytesTwiceGiveTwoPictures) {
   auto b = store->SaveNoteImage("n", "x", "image/gif");
   ASSERT_TRUE(a && b);
   EXPECT_NE(*a, *b);
-  EXPECT_EQ(2u, file::ListDirectory(store->assetsRoot() + "/n")->size());
+  EXPECT_EQ(2u, file::ListDirectory(assetsRoot() + "/n")->size());
 }
 
 TEST_F(AssetsTest, DataUrlMatchesTheFirstFileByPrefix) {
-  ASSERT_TRUE(file::MakeDirectories(store->assetsRoot() + "/n/abc.dir"));
-  testing::WriteFile(store->assetsRoot() + "/n/abcd.png", "2");
-  testing::WriteFile(store->assetsRoot() + "/n/abc.jpg", "1");
+  ASSERT_TRUE(file::MakeDirectories(assetsRoot() + "/n/abc.dir"));
+  testing::WriteFile(assetsRoot() + "/n/abcd.png", "2");
+  testing::WriteFile(assetsRoot() + "/n/abc.jpg", "1");
   EXPECT_EQ("data:image/jpeg;base64,MQ==", *store->NoteImageDataURL("n", "abc"));
   EXPECT_EQ("data:image/png;base64,Mg==", *store->NoteImageDataURL("n", "abcd"));
   EXPECT_EQ("asset not found", ErrorText(store->NoteImageDataURL("n", "zzz")));
@@ -91,12 +93,12 @@ TEST_F(AssetsTest, RefusesBadInputBeforeTouchingFiles) {
   }
   EXPECT_EQ("note id is required", ErrorText(store->SaveNoteImage(" \t", "x", "image/png")));
   EXPECT_EQ("image is empty", ErrorText(store->SaveNoteImage("n", "", "image/png")));
-  EXPECT_FALSE(testing::Exists(store->assetsRoot()));
+  EXPECT_FALSE(testing::Exists(assetsRoot()));
   EXPECT_FALSE(testing::Exists(dir.path() + "/x"));
 }
 
 TEST_F(AssetsTest, NoteWithoutPicturesFailsToListItsFolder) {
-  EXPECT_EQ("read assets dir: open " + store->assetsRoot() + "/nobody: no such file or directory",
+  EXPECT_EQ("read assets dir: open " + assetsRoot() + "/nobody: no such file or directory",
             ErrorText(store->NoteImageDataURL("nobody", "a")));
 }
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-
 #include "base/clock.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
 #include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -26,6 +26,8 @@ constexpr std::string_view kInsert =
     "INSERT INTO block_highlight_colors (id, name, background_color, color, sort_order, created_at) "
     "VALUES (?, ?, ?, ?, ?, ?)";
 
+std::unexpected<Error> colorNotFound() { return Fail("block highlight color not found", ErrorCode::kNotFound); }
+
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The name, then the background colour, then the text colour, checked in
@@ -43,8 +45,8 @@ Result<BlockHighlightColor> validatedColor(std::string id, std::string_view name
 }
 
 template <typename Db>
-Result<void> insertColor(Db& db, const BlockHighlightColor& c, std::string_view createdAt) {
-  auto inserted = db.Change(kInsert, c.id, c.name, c.backgroundColor, c.color, c.sortOrder, createdAt);
+Result<void> insertColor(Db& db, std::string_view label, const BlockHighlightColor& c, std::string_view createdAt) {
+  auto inserted = db.Run(label, kInsert, c.id, c.name, c.backgroundColor, c.color, c.sortOrder, createdAt);
   if (!inserted) return std::unexpected(inserted.error());
   return {};
 }
@@ -72,13 +74,14 @@ Result<std::string> validateBlockHighlightColorName(std::string_view name) {
   return std::string(trimmed);
 }
 
-Result<void> Store::seedDefaultBlockHighlightColors() {
+Result<void> seedDefaultBlockHighlightColors(sqlite::Pool& db) {
   // The count and the rows are one transaction that holds the write lock, so
   // that two copies opening one new database fill the palette once.
-  return db().WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
-    auto count = conn.QueryInt("SELECT COUNT(*) FROM block_highlight_colors");
-    if (!count) return Wrap("count block_highlight_colors", count.error());
-    if (count->value_or(0) > 0) return {};
+  return db.WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
+    auto count = conn.ReadOne("count block_highlight_colors", "SELECT COUNT(*) FROM block_highlight_colors",
+                              [](const sqlite::Row& row) { return row.Int(0); });
+    if (!count) return std::unexpected(count.error());
+    if (*count > 0) return {};
     const std::string now = NowTimestamp();
     for (const DefaultColor& d : kDefaultBlockHighlightColors) {
       auto background = normalizeHexColor(d.backgroundColor);
@@ -88,29 +91,24 @@ Result<void> Store::seedDefaultBlockHighlightColors() {
       auto name = validateBlockHighlightColorName(d.name);
       if (!name) return std::unexpected(name.error());
       const BlockHighlightColor row{std::string(d.id), *name, *background, *color, d.sortOrder};
-      auto inserted = insertColor(conn, row, now);
-      if (!inserted) return Wrap(fmt::format("seed block highlight color {}", d.id), inserted.error());
+      auto inserted = insertColor(conn, fmt::format("seed block highlight color {}", d.id), row, now);
+      if (!inserted) return inserted;
     }
     return {};
   });
 }
 
 Result<std::vector<BlockHighlightColor>> Store::ListBlockHighlightColors() {
-  auto conn = db().Acquire();
-  if (!conn) return Wrap("list block highlight colors", conn.error());
-  auto stmt = (*conn)->Prepare(
-      "SELECT id, name, background_color, color, sort_order\n"
-      "FROM block_highlight_colors\n"
-      "ORDER BY sort_order ASC, created_at ASC");
-  if (!stmt) return Wrap("list block highlight colors", stmt.error());
   std::vector<BlockHighlightColor> colors;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return Wrap("iterate block highlight colors", row.error());
-    if (!*row) break;
-    colors.push_back({std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(1)),
-                      std::string(stmt->ColumnText(2)), std::string(stmt->ColumnText(3)), stmt->ColumnInt(4)});
-  }
+  auto read = db_->Read({"list block highlight colors", "iterate block highlight colors"},
+                        "SELECT id, name, background_color, color, sort_order\n"
+                        "FROM block_highlight_colors\n"
+                        "ORDER BY sort_order ASC, created_at ASC",
+                        [&](const sqlite::Row& row) {
+                          colors.push_back({std::string(row.Text(0)), std::string(row.Text(1)),
+                                            std::string(row.Text(2)), std::string(row.Text(3)), row.Int(4)});
+                        });
+  if (!read) return std::unexpected(read.error());
   return colors;
 }
 
@@ -119,11 +117,13 @@ Result<BlockHighlightColor> Store::CreateBlockHighlightColor(const BlockHighligh
   if (!created) return created;
   if (created->id.empty()) created->id = NewUuid();
 
-  auto max = db().QueryInt("SELECT MAX(sort_order) FROM block_highlight_colors");
-  if (!max) return Wrap("max sort_order", max.error());
-  created->sortOrder = max->has_value() ? **max + 1 : 0;
-  auto inserted = insertColor(db(), *created, NowTimestamp());
-  if (!inserted) return Wrap("create block highlight color", inserted.error());
+  // The maximum of no rows is NULL: the first colour gets 0.
+  auto next = db_->ReadOne("max sort_order", "SELECT MAX(sort_order) FROM block_highlight_colors",
+                           [](const sqlite::Row& row) { return row.IsNull(0) ? 0 : row.Int(0) + 1; });
+  if (!next) return std::unexpected(next.error());
+  created->sortOrder = *next;
+  auto inserted = insertColor(*db_, "create block highlight color", *created, NowTimestamp());
+  if (!inserted) return std::unexpected(inserted.error());
   return created;
 }
 
@@ -133,31 +133,33 @@ Result<BlockHighlightColor> Store::UpdateBlockHighlightColor(const BlockHighligh
   auto updated = validatedColor(std::move(id), input.name, input.backgroundColor, input.color, 0);
   if (!updated) return updated;
 
-  auto changed = db().Change("UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?",
-                             updated->name, updated->backgroundColor, updated->color, updated->id);
-  if (!changed) return Wrap("update block highlight color", changed.error());
-  if (*changed == 0) return Fail("block highlight color not found");
+  auto changed = db_->Run("update block highlight color",
+                          "UPDATE block_highlight_colors SET name = ?, background_color = ?, color = ? WHERE id = ?",
+                          updated->name, updated->backgroundColor, updated->color, updated->id);
+  if (!changed) return std::unexpected(changed.error());
+  if (*changed == 0) return colorNotFound();
 
   // The stored order stays; the caller's is ignored.
-  auto sortOrder = db().QueryInt("SELECT sort_order FROM block_highlight_colors WHERE id = ?", updated->id);
-  if (!sortOrder) return Wrap("read sort_order", sortOrder.error());
-  updated->sortOrder = sortOrder->value_or(0);
+  auto sortOrder = db_->ReadOne("read sort_order", "SELECT sort_order FROM block_highlight_colors WHERE id = ?",
+                                [](const sqlite::Row& row) { return row.Int(0); }, updated->id);
+  if (!sortOrder) return std::unexpected(sortOrder.error());
+  updated->sortOrder = *sortOrder;
   return updated;
 }
 
 Result<void> Store::DeleteBlockHighlightColor(std::string_view rawId) {
   const std::string_view id = text::Trim(rawId);
   if (id.empty()) return Fail("color id is required");
-  auto changed = db().Change("DELETE FROM block_highlight_colors WHERE id = ?", id);
-  if (!changed) return Wrap("delete block highlight color", changed.error());
-  if (*changed == 0) return Fail("block highlight color not found");
+  auto changed = db_->Run("delete block highlight color", "DELETE FROM block_highlight_colors WHERE id = ?", id);
+  if (!changed) return std::unexpected(changed.error());
+  if (*changed == 0) return colorNotFound();
   return {};
 }
 
 Result<void> Store::ResetBlockHighlightColors() {
-  auto cleared = db().Change("DELETE FROM block_highlight_colors");
-  if (!cleared) return Wrap("clear block highlight colors", cleared.error());
-  return seedDefaultBlockHighlightColors();
+  auto cleared = db_->Run("clear block highlight colors", "DELETE FROM block_highlight_colors");
+  if (!cleared) return std::unexpected(cleared.error());
+  return seedDefaultBlockHighlightColors(*db_);
 }
 
 }  // namespace quillmere::notes

@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "notes/plaintext.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 

@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "notes/store.hpp"
+#include "notes/note.hpp"
 
 namespace quillmere::notes {
+
+class Store;
 
 // The first line of the trimmed text (the part before its first LF),
 // trimmed; "" for a blank text.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "notes/lexical_node.hpp"
-#include "notes/store.hpp"
+#include "notes/note.hpp"
 
 namespace quillmere::notes {
 

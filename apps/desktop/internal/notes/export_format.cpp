@@ -6,6 +6,7 @@
 #include "notes/export_body.hpp"
 #include "notes/export_html_context.hpp"
 #include "notes/export_pdf_linux.hpp"
+#include "notes/store.hpp"
 
 namespace quillmere::notes {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "notes/store.hpp"
+#include "notes/note.hpp"
 
 namespace quillmere::notes {
 

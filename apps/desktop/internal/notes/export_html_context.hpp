@@ -13,7 +13,7 @@
 
 #include "notes/export.hpp"
 #include "notes/lexical_node.hpp"
-#include "notes/store.hpp"
+#include "notes/note.hpp"
 
 namespace quillmere::notes {
 

@@ -6,9 +6,13 @@
 #include "base/clock.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
+#include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 
 namespace quillmere::notes {
 namespace {
+
+static_assert(kMaxIdsPerStatement == sqlite::kMaxParameters);
 
 // The names to link, in order: trimmed, none empty, and only the first of
 // those that are equal after simple lower-casing.
@@ -41,29 +45,31 @@ std::string participantsQuery(std::size_t idCount) {
   return sql;
 }
 
-// Appends the names of the notes in ids to their entries.
-Result<void> readParticipants(sqlite::Connection& conn, std::span<const std::string* const> ids,
-                              ParticipantsByNote& byNote) {
-  auto stmt = conn.Prepare(participantsQuery(ids.size()));
-  if (!stmt) return Wrap("participants by note ids", stmt.error());
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (auto bound = stmt->Bind(static_cast<int>(i + 1), *ids[i]); !bound) {
-      return Wrap("participants by note ids", bound.error());
-    }
-  }
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return Wrap("iterate note participants", row.error());
-    if (!*row) return {};
-    byNote[std::string(stmt->ColumnText(0))].emplace_back(stmt->ColumnText(1));
-  }
+// The id of the participant whose name equals name under NOCASE, or none.
+// conn holds the open transaction.
+Result<std::optional<std::string>> findParticipantIDByName(sqlite::Connection& conn, std::string_view name) {
+  auto id = conn.ReadOne("find participant", "SELECT id FROM participants WHERE name = ? COLLATE NOCASE",
+                         [](const sqlite::Row& row) { return std::string(row.Text(0)); }, name);
+  if (id) return std::optional<std::string>(std::move(*id));
+  if (id.error().code() == ErrorCode::kNotFound) return std::nullopt;
+  return std::unexpected(id.error());
+}
+
+// Adds a participant with a new id and returns the id. conn holds the open
+// transaction.
+Result<std::string> insertParticipant(sqlite::Connection& conn, std::string_view name) {
+  std::string id = NewUuid();
+  auto inserted = conn.Run("insert participant", "INSERT INTO participants (id, name, created_at) VALUES (?, ?, ?)",
+                           id, name, NowTimestamp());
+  if (!inserted) return std::unexpected(inserted.error());
+  return id;
 }
 
 }  // namespace
 
 std::string_view normalizeParticipantName(std::string_view name) { return text::Trim(name); }
 
-Result<ParticipantsByNote> participantsByNoteIDs(const Store& store, std::span<const std::string> noteIDs,
+Result<ParticipantsByNote> participantsByNoteIDs(sqlite::Pool& db, std::span<const std::string> noteIDs,
                                                  std::size_t idsPerStatement) {
   ParticipantsByNote byNote;
   byNote.reserve(noteIDs.size());
@@ -72,49 +78,34 @@ Result<ParticipantsByNote> participantsByNoteIDs(const Store& store, std::span<c
   // Every id gets its entry up front, and each distinct id is asked for
   // once: a note then lies in exactly one statement, whose ORDER BY gives its
   // names their order, so the pieces of a long list merge by simple appending.
-  std::vector<const std::string*> distinct;
+  std::vector<std::string_view> distinct;
   distinct.reserve(noteIDs.size());
   for (const std::string& id : noteIDs) {
-    if (byNote.try_emplace(id).second) distinct.push_back(&id);
+    if (byNote.try_emplace(id).second) distinct.push_back(id);
   }
 
-  auto conn = store.db().Acquire();
-  if (!conn) return Wrap("participants by note ids", conn.error());
+  const sqlite::Label label{"participants by note ids", "iterate note participants"};
+  auto conn = db.Acquire();
+  if (!conn) return std::unexpected(sqlite::Labelled(label.run, conn.error()));
   const std::size_t perStatement = std::max<std::size_t>(idsPerStatement, 1);
-  const std::span<const std::string* const> all(distinct);
+  const std::span<const std::string_view> all(distinct);
   for (std::size_t start = 0; start < all.size(); start += perStatement) {
     const auto piece = all.subspan(start, std::min(perStatement, all.size() - start));
-    if (auto read = readParticipants(**conn, piece, byNote); !read) return std::unexpected(read.error());
+    auto read = (*conn)->Read(label, participantsQuery(piece.size()),
+                              [&](const sqlite::Row& row) { byNote[std::string(row.Text(0))].emplace_back(row.Text(1)); },
+                              piece);
+    if (!read) return std::unexpected(read.error());
   }
   return byNote;
 }
 
-Result<std::vector<std::string>> participantsForNote(const Store& store, std::string_view noteID) {
+Result<std::vector<std::string>> participantsForNote(sqlite::Pool& db, std::string_view noteID) {
   const std::string ids[] = {std::string(noteID)};
-  auto byNote = participantsByNoteIDs(store, ids);
+  auto byNote = participantsByNoteIDs(db, ids);
   if (!byNote) return std::unexpected(byNote.error());
   auto it = byNote->find(ids[0]);
   if (it == byNote->end()) return std::vector<std::string>{};
   return std::move(it->second);
-}
-
-Result<std::optional<std::string>> findParticipantIDByName(sqlite::Connection& conn, std::string_view name) {
-  auto stmt = conn.Prepare("SELECT id FROM participants WHERE name = ? COLLATE NOCASE");
-  if (!stmt) return Wrap("find participant", stmt.error());
-  if (auto bound = stmt->BindAll(name); !bound) return Wrap("find participant", bound.error());
-  auto row = stmt->Step();
-  if (!row) return Wrap("find participant", row.error());
-  if (!*row) return std::nullopt;
-  return std::string(stmt->ColumnText(0));
-}
-
-Result<std::string> insertParticipant(sqlite::Connection& conn, std::string_view name) {
-  std::string id = NewUuid();
-  auto stmt = conn.Prepare("INSERT INTO participants (id, name, created_at) VALUES (?, ?, ?)");
-  if (!stmt) return Wrap("insert participant", stmt.error());
-  if (auto bound = stmt->BindAll(id, name, NowTimestamp()); !bound) return Wrap("insert participant", bound.error());
-  if (auto ran = stmt->Run(); !ran) return Wrap("insert participant", ran.error());
-  return id;
 }
 
 std::string joinParticipantNames(const std::vector<std::string>& names) {
@@ -127,41 +118,30 @@ std::string joinParticipantNames(const std::vector<std::string>& names) {
 }
 
 Result<std::vector<std::string>> Store::ListParticipantNames() const {
-  auto conn = db().Acquire();
-  if (!conn) return Wrap("list participants", conn.error());
-  auto stmt = (*conn)->Prepare("SELECT name FROM participants ORDER BY name COLLATE NOCASE");
-  if (!stmt) return Wrap("list participants", stmt.error());
   std::vector<std::string> names;
-  for (;;) {
-    auto row = stmt->Step();
-    if (!row) return Wrap("iterate participants", row.error());
-    if (!*row) return names;
-    names.emplace_back(stmt->ColumnText(0));
-  }
+  auto read = db_->Read({"list participants", "iterate participants"},
+                        "SELECT name FROM participants ORDER BY name COLLATE NOCASE",
+                        [&](const sqlite::Row& row) { names.emplace_back(row.Text(0)); });
+  if (!read) return std::unexpected(read.error());
+  return names;
 }
 
 Result<void> Store::SetNoteParticipants(std::string_view id, const std::vector<std::string>& names) {
   const std::vector<std::string> cleaned = cleanParticipantNames(names);
   // The whole replacement holds the writer lock, so no write of this process
   // lands between the read of the note and the commit.
-  return db().Write([&](sqlite::Connection& conn) -> Result<void> {
+  return db_->Write([&](sqlite::Connection& conn) -> Result<void> {
     auto tx = sqlite::Transaction::Begin(conn);
     if (!tx) return Wrap("begin tx", tx.error());
 
-    {
-      auto stmt = conn.Prepare("SELECT deleted_at FROM notes WHERE id = ?");
-      if (!stmt) return Wrap("select note", stmt.error());
-      if (auto bound = stmt->BindAll(id); !bound) return Wrap("select note", bound.error());
-      auto row = stmt->Step();
-      if (!row) return Wrap("select note", row.error());
-      if (!*row || !text::IsBlank(stmt->ColumnText(0))) return Fail("note not found");
-    }
+    auto active = conn.ReadOne("select note", "SELECT deleted_at FROM notes WHERE id = ?",
+                               [](const sqlite::Row& row) { return text::IsBlank(row.Text(0)); }, id);
+    if (!active && active.error().code() != ErrorCode::kNotFound) return std::unexpected(active.error());
+    if (!active || !*active) return NoteNotFound();
 
-    {
-      auto stmt = conn.Prepare("DELETE FROM note_participants WHERE note_id = ?");
-      if (!stmt) return Wrap("clear note participants", stmt.error());
-      if (auto bound = stmt->BindAll(id); !bound) return Wrap("clear note participants", bound.error());
-      if (auto ran = stmt->Run(); !ran) return Wrap("clear note participants", ran.error());
+    if (auto cleared = conn.Run("clear note participants", "DELETE FROM note_participants WHERE note_id = ?", id);
+        !cleared) {
+      return std::unexpected(cleared.error());
     }
 
     for (const std::string& name : cleaned) {
@@ -175,19 +155,17 @@ Result<void> Store::SetNoteParticipants(std::string_view id, const std::vector<s
         if (!inserted) return std::unexpected(inserted.error());
         participantID = std::move(*inserted);
       }
-      auto stmt = conn.Prepare("INSERT INTO note_participants (note_id, participant_id) VALUES (?, ?)");
-      if (!stmt) return Wrap("link participant", stmt.error());
-      if (auto bound = stmt->BindAll(id, participantID); !bound) return Wrap("link participant", bound.error());
-      if (auto ran = stmt->Run(); !ran) return Wrap("link participant", ran.error());
+      if (auto linked = conn.Run("link participant",
+                                 "INSERT INTO note_participants (note_id, participant_id) VALUES (?, ?)", id,
+                                 participantID);
+          !linked) {
+        return std::unexpected(linked.error());
+      }
     }
 
-    {
-      auto stmt = conn.Prepare("UPDATE notes SET updated_at = ? WHERE id = ?");
-      if (!stmt) return Wrap("touch note", stmt.error());
-      if (auto bound = stmt->BindAll(NowTimestamp(), id); !bound) return Wrap("touch note", bound.error());
-      if (auto ran = stmt->Run(); !ran) return Wrap("touch note", ran.error());
-      if (conn.Changes() == 0) return Fail("note not found");
-    }
+    auto touched = conn.Run("touch note", "UPDATE notes SET updated_at = ? WHERE id = ?", NowTimestamp(), id);
+    if (!touched) return std::unexpected(touched.error());
+    if (*touched == 0) return NoteNotFound();
 
     if (auto committed = tx->Commit(); !committed) return Wrap("commit participants", committed.error());
     return {};

@@ -21,7 +21,7 @@ class ParticipantsTest : public testing::StoreTest {
   }
 
   Names namesOf(const std::string& id) {
-    auto names = participantsForNote(*store, id);
+    auto names = participantsForNote(*db, id);
     EXPECT_TRUE(names) << names.error().text();
     return names ? *names : Names{"<error>"};
   }
@@ -30,16 +30,6 @@ class ParticipantsTest : public testing::StoreTest {
     auto names = store->ListParticipantNames();
     EXPECT_TRUE(names) << names.error().text();
     return names ? *names : Names{"<error>"};
-  }
-
-  // One value of a single-row query through the store's own pool.
-  std::string scalar(const std::string& sql, std::string_view param = {}) {
-    auto conn = store->db().Acquire();
-    auto stmt = (*conn)->Prepare(sql);
-    EXPECT_TRUE(stmt) << stmt.error().text();
-    if (!param.empty()) (void)stmt->BindAll(param);
-    auto row = stmt->Step();
-    return row && *row ? std::string(stmt->ColumnText(0)) : "";
   }
 
   std::string updatedAt(const std::string& id) { return scalar("SELECT updated_at FROM notes WHERE id = ?", id); }
@@ -110,12 +100,10 @@ TEST_F(ParticipantsTest, FailureHalfWayRollsEverythingBack) {
   const std::string before = updatedAt(id);
   // Linking "Boom" fails after the old links are gone and "Zed" and "Boom"
   // have been created and "Zed" linked.
-  ASSERT_TRUE(store->db().Write([](sqlite::Connection& conn) {
-    return conn.Exec(
-        "CREATE TRIGGER boom BEFORE INSERT ON note_participants "
-        "WHEN (SELECT name FROM participants WHERE id = NEW.participant_id) = 'Boom' "
-        "BEGIN SELECT RAISE(ABORT, 'boom'); END");
-  }));
+  exec(
+      "CREATE TRIGGER boom BEFORE INSERT ON note_participants "
+      "WHEN (SELECT name FROM participants WHERE id = NEW.participant_id) = 'Boom' "
+      "BEGIN SELECT RAISE(ABORT, 'boom'); END");
 
   EXPECT_EQ("link participant: constraint failed: boom (1811)",
             ErrorText(store->SetNoteParticipants(id, {"Zed", "Boom"})));
@@ -128,7 +116,7 @@ TEST_F(ParticipantsTest, FailureHalfWayRollsEverythingBack) {
 }
 
 TEST_F(ParticipantsTest, ByNoteIdsGivesEveryRequestedIdAnEntry) {
-  auto empty = participantsByNoteIDs(*store, {});
+  auto empty = participantsByNoteIDs(*db, {});
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
@@ -140,8 +128,8 @@ TEST_F(ParticipantsTest, ByNoteIdsGivesEveryRequestedIdAnEntry) {
   const std::vector<std::string> ids = {a, b, "missing", c, a};
   const ParticipantsByNote want = {{a, {"amy", "Zed"}}, {b, {}}, {"missing", {}}, {c, {"bob"}}};
   // One statement, and statements of one and two ids merged.
-  for (std::size_t perStatement : {kMaxStatementParameters, std::size_t{1}, std::size_t{2}}) {
-    auto got = participantsByNoteIDs(*store, ids, perStatement);
+  for (std::size_t perStatement : {kMaxIdsPerStatement, std::size_t{1}, std::size_t{2}}) {
+    auto got = participantsByNoteIDs(*db, ids, perStatement);
     ASSERT_TRUE(got) << got.error().text();
     EXPECT_EQ(want, *got) << "ids per statement: " << perStatement;
   }
@@ -154,32 +142,19 @@ TEST_F(ParticipantsTest, ByNoteIdsReadsMoreIdsThanOneStatementTakes) {
   for (int i = 0; i < kNotes; ++i) ids.push_back(fmt::format("note-{:05}", i));
   // Every third note gets "amy n" and "Zed n", which NOCASE orders that way
   // and byte order would not.
-  auto filled = store->db().Write([&](sqlite::Connection& conn) -> Result<void> {
-    auto tx = sqlite::Transaction::Begin(conn);
-    if (!tx) return std::unexpected(tx.error());
-    auto note = conn.Prepare("INSERT INTO notes (id, created_at, updated_at) VALUES (?, 'c', 'u')");
-    auto person = conn.Prepare("INSERT INTO participants (id, name, created_at) VALUES (?, ?, 'c')");
-    auto link = conn.Prepare("INSERT INTO note_participants (note_id, participant_id) VALUES (?, ?)");
-    if (!note || !person || !link) return Fail("prepare");
-    auto run = [](sqlite::Statement& stmt, const auto&... values) -> Result<void> {
-      (void)sqlite3_reset(stmt.get());
-      if (auto bound = stmt.BindAll(values...); !bound) return bound;
-      return stmt.Run();
-    };
-    for (int i = 0; i < kNotes; ++i) {
-      if (auto r = run(*note, ids[i]); !r) return r;
-      if (i % 3 != 0) continue;
-      for (const char* who : {"Zed", "amy"}) {
-        const std::string pid = fmt::format("{}-{}", who, i);
-        if (auto r = run(*person, pid, fmt::format("{} {}", who, i)); !r) return r;
-        if (auto r = run(*link, ids[i], pid); !r) return r;
-      }
-    }
-    return tx->Commit();
-  });
-  ASSERT_TRUE(filled) << filled.error().text();
+  exec(fmt::format(
+      "BEGIN;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < {0}) "
+      "INSERT INTO notes (id, created_at, updated_at) SELECT printf('note-%05d', i), 'c', 'u' FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 3 FROM n WHERE i + 3 < {0}), "
+      "who(w) AS (VALUES ('Zed'), ('amy')) "
+      "INSERT INTO participants (id, name, created_at) SELECT w || '-' || i, w || ' ' || i, 'c' FROM n, who;"
+      "INSERT INTO note_participants (note_id, participant_id) "
+      "SELECT printf('note-%05d', substr(id, 5)), id FROM participants;"
+      "COMMIT;",
+      kNotes));
 
-  auto got = participantsByNoteIDs(*store, ids);
+  auto got = participantsByNoteIDs(*db, ids);
   ASSERT_TRUE(got) << got.error().text();
   ASSERT_EQ(static_cast<std::size_t>(kNotes), got->size());
   int mismatches = 0;

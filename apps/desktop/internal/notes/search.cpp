@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/text.hpp"
-#include "notes/language.hpp"
 #include "notes/search_fold.hpp"
 
 namespace quillmere::notes {
@@ -116,11 +115,6 @@ SearchQuery::SearchQuery(std::string_view query, std::string_view languageCode)
   sigma_ = holdsSigma(key_);
   mergeFinalSigma(key_.data(), key_.size());
   keyPoints_ = text::CodePointCount(key_);
-}
-
-SearchQuery SearchQuery::ForInterfaceLanguage(std::string_view query) {
-  auto language = ResolvedLanguage();
-  return SearchQuery(query, language ? std::string_view(*language) : std::string_view("en"));
 }
 
 bool runesMatchFold(std::string_view window, std::string_view query, std::string_view languageTag) {

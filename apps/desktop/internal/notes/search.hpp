@@ -29,10 +29,6 @@ class SearchQuery {
  public:
   SearchQuery(std::string_view query, std::string_view languageCode);
 
-  // With the stored interface language ("en" when the settings file cannot
-  // be read).
-  static SearchQuery ForInterfaceLanguage(std::string_view query);
-
   bool blank() const { return trimmed_.empty(); }
   const std::string& trimmed() const { return trimmed_; }
   std::string_view languageTag() const { return languageTag_; }

@@ -5,11 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "base/file.hpp"
 #include "base/text.hpp"
-#include "notes/settings.hpp"
 #include "testing/literal_search.hpp"
-#include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -83,16 +80,6 @@ TEST(SearchTest, RunesMatchFoldComparesOneWindow) {
   EXPECT_FALSE(runesMatchFold("\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x83", "en"));
   EXPECT_FALSE(runesMatchFold("ab", "abc", "en"));
   EXPECT_FALSE(runesMatchFold("", "", "en"));
-}
-
-TEST(SearchTest, QueryTakesTheStoredLanguageOnce) {
-  testing::TempHome home;
-  EXPECT_EQ("en", SearchQuery::ForInterfaceLanguage("x").languageTag());
-  ASSERT_TRUE(file::MakeDirectories(home.defaultDataDir()));
-  testing::WriteFile(home.settingsPath(), R"({"language": "HU"})");
-  EXPECT_EQ("hu", SearchQuery::ForInterfaceLanguage("x").languageTag());
-  testing::WriteFile(home.settingsPath(), "not json");
-  EXPECT_EQ("en", SearchQuery::ForInterfaceLanguage("x").languageTag());
 }
 
 // Random texts and queries from characters whose lower case is special:

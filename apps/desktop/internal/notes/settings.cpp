@@ -17,12 +17,12 @@
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
+#include "notes/data_folder.hpp"
 
 namespace quillmere::notes {
 namespace {
 
 constexpr std::string_view kAppFolder = "quillmere";
-constexpr std::string_view kSettingsFile = "settings.json";
 
 // Serializes the load-change-save cycles of this process.
 std::mutex& settingsMutex() {
@@ -255,36 +255,45 @@ Result<ResolvedDirectory> ResolveDataDirectory() {
   return ResolvedDirectory{std::move(*absolute), true};
 }
 
+Result<void> PrepareDataDirectory(const std::string& absolute) {
+  struct stat st {};
+  if (stat(absolute.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err != ENOENT) return Wrap("stat data dir", ErrnoError("stat", absolute, err));
+    if (auto made = file::MakeDirectories(absolute); !made) return Wrap("create data dir", made.error());
+    return {};
+  }
+  if (!S_ISDIR(st.st_mode)) return Fail("data path is not a directory");
+  return {};
+}
+
 Result<std::string> ValidateAndPrepareDataDirectory(std::string_view input) {
   auto expanded = expandHomePath(input);
   if (!expanded) return expanded;
   auto absolute = path::Absolute(*expanded);
   if (!absolute) return Wrap("absolute path", absolute.error());
-  struct stat st {};
-  if (stat(absolute->c_str(), &st) != 0) {
-    const int err = errno;
-    if (err != ENOENT) return Wrap("stat data dir", ErrnoError("stat", *absolute, err));
-    if (auto made = file::MakeDirectories(*absolute); !made) return Wrap("create data dir", made.error());
-    return absolute;
-  }
-  if (!S_ISDIR(st.st_mode)) return Fail("data path is not a directory");
+  if (auto prepared = PrepareDataDirectory(*absolute); !prepared) return std::unexpected(prepared.error());
   return absolute;
 }
 
-Result<StorageInfo> BuildStorageInfo() {
-  auto resolved = ResolveDataDirectory();
-  if (!resolved) return std::unexpected(resolved.error());
+Result<StorageInfo> StorageInfoFor(ResolvedDirectory dir) {
   auto defaultDir = DefaultDataDirectory();
   if (!defaultDir) return std::unexpected(defaultDir.error());
   auto file = settingsFilePath();
   if (!file) return std::unexpected(file.error());
   StorageInfo info;
-  info.databasePath = path::Join(resolved->path, "notes.db");
-  info.dataDirectory = std::move(resolved->path);
+  info.databasePath = path::Join(dir.path, kDatabaseFile);
+  info.dataDirectory = std::move(dir.path);
   info.defaultDataDirectory = std::move(*defaultDir);
   info.settingsPath = std::move(*file);
-  info.isCustom = resolved->isCustom;
+  info.isCustom = dir.isCustom;
   return info;
+}
+
+Result<StorageInfo> BuildStorageInfo() {
+  auto resolved = ResolveDataDirectory();
+  if (!resolved) return std::unexpected(resolved.error());
+  return StorageInfoFor(std::move(*resolved));
 }
 
 Result<StorageInfo> SetDataDirectoryOverride(std::string_view input) {
@@ -292,12 +301,13 @@ Result<StorageInfo> SetDataDirectoryOverride(std::string_view input) {
   if (!dir) return std::unexpected(dir.error());
   auto defaultDir = DefaultDataDirectory();
   if (!defaultDir) return std::unexpected(defaultDir.error());
+  const bool isCustom = *dir != *defaultDir;
   auto updated = UpdateAppSettings([&](AppSettings& settings) -> Result<void> {
-    settings.dataDirectory = *dir == *defaultDir ? std::string() : *dir;
+    settings.dataDirectory = isCustom ? *dir : std::string();
     return {};
   });
   if (!updated) return std::unexpected(updated.error());
-  return BuildStorageInfo();
+  return StorageInfoFor({std::move(*dir), isCustom});
 }
 
 Result<StorageInfo> ClearDataDirectoryOverride() {
@@ -306,7 +316,9 @@ Result<StorageInfo> ClearDataDirectoryOverride() {
     return {};
   });
   if (!updated) return std::unexpected(updated.error());
-  return BuildStorageInfo();
+  auto defaultDir = DefaultDataDirectory();
+  if (!defaultDir) return std::unexpected(defaultDir.error());
+  return StorageInfoFor({std::move(*defaultDir), false});
 }
 
 }  // namespace quillmere::notes

@@ -65,13 +65,29 @@ Result<AppSettings> DecodeAppSettings(std::string_view content);
 // byte is refused first, so no later step creates, stores or opens it.
 Result<std::string> expandHomePath(std::string_view path);
 
+// The data folder that the settings name, read once: the custom folder,
+// expanded and absolute, or the default one.
 Result<ResolvedDirectory> ResolveDataDirectory();
 
-// The absolute path of an existing folder, created (mode 0700) when missing.
+// Makes sure that an absolute path names a folder: creates it (mode 0700,
+// with its missing parents) when nothing is there, fails when something
+// else is.
+Result<void> PrepareDataDirectory(const std::string& absolutePath);
+
+// The absolute path of an existing folder: the path expanded, made absolute
+// and prepared.
 Result<std::string> ValidateAndPrepareDataDirectory(std::string_view path);
 
+// The storage information of a resolved data folder.
+Result<StorageInfo> StorageInfoFor(ResolvedDirectory dir);
+
+// Validates and prepares the folder, stores it as the custom data folder
+// (the default folder is stored as none) and returns the storage
+// information of the folder it validated; the settings file is read once.
 Result<StorageInfo> SetDataDirectoryOverride(std::string_view path);
+// Stores no custom data folder; the information is the default folder's.
 Result<StorageInfo> ClearDataDirectoryOverride();
+// The storage information of the folder that the settings name.
 Result<StorageInfo> BuildStorageInfo();
 
 }  // namespace quillmere::notes

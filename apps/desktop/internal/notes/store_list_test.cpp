@@ -46,12 +46,8 @@ class ListTest : public testing::StoreTest {
     return id;
   }
 
-  void exec(const std::string& sql) {
-    ASSERT_TRUE(store->db().Write([&](sqlite::Connection& conn) { return conn.Exec(sql); }));
-  }
-
   std::vector<ListItem> list(std::string_view view, std::string_view query = "") {
-    auto items = store->List(view, query);
+    auto items = store->List(view, query, "en");
     EXPECT_TRUE(items) << items.error().text();
     return items ? *items : std::vector<ListItem>{};
   }
@@ -61,8 +57,6 @@ class ListTest : public testing::StoreTest {
     for (const auto& item : list(view, query)) out.push_back(item.id);
     return out;
   }
-
-  testing::TempHome home;  // the search reads the language from here
 };
 
 TEST_F(ListTest, EmptyDatabaseListsNothing) {
@@ -218,7 +212,7 @@ TEST_F(ListTest, FailureToReadTheNamesFailsTheList) {
     exec("COMMIT");
     exec("ALTER TABLE participants RENAME TO gone");
     EXPECT_EQ("participants by note ids: SQL logic error: no such table: participants (1)",
-              ErrorText(store->List("all", ""))) << count << " notes";
+              ErrorText(store->List("all", "", "en"))) << count << " notes";
     exec("ALTER TABLE gone RENAME TO participants");
   }
 }

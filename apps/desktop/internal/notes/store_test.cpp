@@ -1,6 +1,7 @@
 #include "notes/store.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fmt/format.h>
 
@@ -12,8 +13,6 @@
 #include <thread>
 
 #include "base/file.hpp"
-#include "notes/participants.hpp"
-#include "notes/settings.hpp"
 #include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -40,16 +39,9 @@ std::vector<std::string> query(const std::string& dbPath, const std::string& sql
   return rows;
 }
 
-TEST(StoreSchemaTest, CreatingTextsHaveTheirExactLengths) {
-  EXPECT_EQ(218u, kNotesSchema.size());
-  EXPECT_EQ(523u, kParticipantsSchema.size());
-  EXPECT_EQ(220u, kBlockHighlightColorsSchema.size());
-  EXPECT_EQ(164u, kWelcomeContentSchema.size());
-}
-
 TEST(StoreOpenTest, NewFolderGetsTheWholeSchema) {
   testing::TempDir dir;
-  auto store = openAt(dir.path());
+  auto store = Store::Open(dir.path());
   ASSERT_TRUE(store) << store.error().text();
   EXPECT_EQ(dir / "notes.db", (*store)->DatabasePath());
   EXPECT_EQ(dir.path(), (*store)->DataDirectory());
@@ -96,12 +88,12 @@ TEST(StoreOpenTest, NewFolderGetsTheWholeSchema) {
 
 TEST(StoreOpenTest, SecondOpeningChangesNothing) {
   testing::TempDir dir;
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   const std::string db = dir / "notes.db";
   query(db, "INSERT INTO notes (id, created_at, updated_at, note_date) VALUES ('n1', 'c', 'u', 'd')");
   const auto schema = query(db, "SELECT sql FROM sqlite_master");
   const auto rows = query(db, "SELECT * FROM notes");
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   EXPECT_EQ(schema, query(db, "SELECT sql FROM sqlite_master"));
   EXPECT_EQ(rows, query(db, "SELECT * FROM notes"));
 }
@@ -111,7 +103,7 @@ TEST(StoreOpenTest, OldNotesTableGainsColumnsAndDates) {
   const std::string db = dir / "notes.db";
   query(db, "CREATE TABLE notes (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, body TEXT)");
   query(db, "INSERT INTO notes VALUES ('a', '2020-01-01T00:00:00Z', '2020-01-02T00:00:00Z', 'x')");
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   EXPECT_EQ((std::vector<std::string>{"id", "created_at", "updated_at", "body", "title", "is_pinned", "note_date",
                                       "deleted_at"}),
             query(db, "SELECT name FROM pragma_table_info('notes')"));
@@ -121,11 +113,11 @@ TEST(StoreOpenTest, OldNotesTableGainsColumnsAndDates) {
 
 TEST(StoreOpenTest, EmptyNoteDateIsBackfilledAtTheNextOpening) {
   testing::TempDir dir;
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   const std::string db = dir / "notes.db";
   query(db, "INSERT INTO notes (id, created_at, updated_at, note_date) VALUES ('n', 'c1', 'u', ''), "
             "('m', 'c2', 'u', 'keep')");
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   EXPECT_EQ((std::vector<std::string>{"m|keep", "n|c1"}), query(db, "SELECT id, note_date FROM notes ORDER BY id"));
 }
 
@@ -133,7 +125,7 @@ TEST(StoreOpenTest, FileThatIsNotADatabaseFailsAndStaysUnchanged) {
   testing::TempDir dir;
   const std::string junk(2048, 'j');
   testing::WriteFile(dir / "notes.db", junk);
-  EXPECT_EQ("migrate notes: file is not a database (26)", ErrorText(openAt(dir.path())));
+  EXPECT_EQ("migrate notes: file is not a database (26)", ErrorText(Store::Open(dir.path())));
   EXPECT_EQ(junk, testing::ReadFile(dir / "notes.db"));
 }
 
@@ -141,14 +133,14 @@ TEST(StoreOpenTest, QuestionMarkAndHashInThePathAreJustCharacters) {
   testing::TempDir dir;
   const std::string odd = dir / "a?mode=ro#x";
   ASSERT_TRUE(file::MakeDirectories(odd));
-  auto store = openAt(odd);
+  auto store = Store::Open(odd);
   ASSERT_TRUE(store) << store.error().text();
   EXPECT_TRUE(testing::Exists(odd + "/notes.db"));
 }
 
 TEST(StoreOpenTest, OpeningWaitsForAWriteLockHeldElsewhere) {
   testing::TempDir dir;
-  ASSERT_TRUE(openAt(dir.path()));  // the database exists
+  ASSERT_TRUE(Store::Open(dir.path()));  // the database exists
   sqlite3* outside = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open((dir / "notes.db").c_str(), &outside));
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(outside, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
@@ -156,26 +148,10 @@ TEST(StoreOpenTest, OpeningWaitsForAWriteLockHeldElsewhere) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
   });
-  auto store = openAt(dir.path());
+  auto store = Store::Open(dir.path());
   release.join();
   sqlite3_close(outside);
   EXPECT_TRUE(store) << store.error().text();
-}
-
-TEST(StoreOpenTest, OpenUsesTheFolderThatTheSettingsName) {
-  testing::TempHome home;
-  auto store = Store::Open();
-  ASSERT_TRUE(store) << store.error().text();
-  EXPECT_EQ(home.defaultDataDir() + "/notes.db", (*store)->DatabasePath());
-  EXPECT_EQ(0700, testing::FileMode(home.defaultDataDir()));
-
-  ASSERT_TRUE(SetDataDirectoryOverride(home.home() + "/custom"));
-  store = Store::Open();
-  ASSERT_TRUE(store);
-  EXPECT_EQ(home.home() + "/custom", (*store)->DataDirectory());
-
-  testing::WriteFile(home.settingsPath(), "[]");
-  EXPECT_TRUE(ErrorText(Store::Open()).starts_with("parse settings: "));
 }
 
 

@@ -4,6 +4,7 @@
 
 #include "notes/language.hpp"
 #include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -23,43 +24,39 @@ const std::vector<WelcomeContent>& defaultWelcomeContent() {
   return rows;
 }
 
-Result<void> Store::seedDefaultWelcomeContent() {
+Result<void> seedDefaultWelcomeContent(sqlite::Pool& db) {
   // The count and the rows are one transaction that holds the write lock, so
   // that two copies opening one new database fill the table once.
-  return db().WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
-    auto count = conn.QueryInt("SELECT COUNT(*) FROM welcome_content");
-    if (!count) return Wrap("count welcome_content", count.error());
-    if (count->value_or(0) > 0) return {};
+  return db.WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
+    auto count = conn.ReadOne("count welcome_content", "SELECT COUNT(*) FROM welcome_content",
+                              [](const sqlite::Row& row) { return row.Int(0); });
+    if (!count) return std::unexpected(count.error());
+    if (*count > 0) return {};
     for (const WelcomeContent& w : kDefaultWelcomeContent) {
-      auto inserted = conn.Change(
-          "INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)", w.locale,
-          w.title, w.lead, w.body, w.nextHint);
-      if (!inserted) return Wrap(fmt::format("insert welcome_content {}", w.locale), inserted.error());
+      auto inserted = conn.Run(fmt::format("insert welcome_content {}", w.locale),
+                               "INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)",
+                               w.locale, w.title, w.lead, w.body, w.nextHint);
+      if (!inserted) return std::unexpected(inserted.error());
     }
     return {};
   });
 }
 
-Result<WelcomeContent> Store::scanWelcomeContent(std::string_view query, std::string_view locale) const {
-  auto conn = db().Acquire();
-  if (!conn) return std::unexpected(conn.error());
-  auto stmt = (*conn)->Prepare(query);
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->BindAll(locale); !bound) return std::unexpected(bound.error());
-  auto row = stmt->Step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return Fail(std::string(sqlite::kNoRows));
-  return WelcomeContent{std::string(stmt->ColumnText(0)), std::string(stmt->ColumnText(1)),
-                        std::string(stmt->ColumnText(2)), std::string(stmt->ColumnText(3)),
-                        std::string(stmt->ColumnText(4))};
-}
-
 Result<WelcomeContent> Store::GetWelcomeContent(std::string_view locale) const {
-  constexpr std::string_view kQuery =
-      "SELECT locale, title, lead, body, next_hint FROM welcome_content WHERE locale = ?";
-  auto content = scanWelcomeContent(kQuery, NormalizeLanguage(locale));
-  if (content || content.error().text() != sqlite::kNoRows) return content;
-  return scanWelcomeContent(kQuery, "en");
+  // The lookup has no step name of its own: the database's error passes up
+  // unchanged, the single-row read's no-row error among them.
+  auto scan = [&](std::string_view code) {
+    return db_->ReadOne(
+        "", "SELECT locale, title, lead, body, next_hint FROM welcome_content WHERE locale = ?",
+        [](const sqlite::Row& row) {
+          return WelcomeContent{std::string(row.Text(0)), std::string(row.Text(1)), std::string(row.Text(2)),
+                                std::string(row.Text(3)), std::string(row.Text(4))};
+        },
+        code);
+  };
+  auto content = scan(NormalizeLanguage(locale));
+  if (content || content.error().code() != ErrorCode::kNotFound) return content;
+  return scan("en");
 }
 
 }  // namespace quillmere::notes

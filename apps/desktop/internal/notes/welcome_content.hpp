@@ -1,7 +1,17 @@
 #pragma once
 
+// The texts of the first page of the first-run wizard, one row a language in
+// `welcome_content`. Store::GetWelcomeContent is defined in
+// welcome_content.cpp.
+
 #include <string>
 #include <vector>
+
+#include "base/error.hpp"
+
+namespace quillmere::sqlite {
+class Pool;
+}
 
 namespace quillmere::notes {
 
@@ -18,5 +28,8 @@ struct WelcomeContent {
 
 // The four built-in rows: en, hu, es, fr.
 const std::vector<WelcomeContent>& defaultWelcomeContent();
+
+// Fills an empty welcome table with the built-in rows.
+Result<void> seedDefaultWelcomeContent(sqlite::Pool& db);
 
 }  // namespace quillmere::notes

@@ -1,6 +1,7 @@
 #include "notes/welcome_content.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unicode/normalizer2.h>
 
 #include "notes/store.hpp"
@@ -53,8 +54,8 @@ TEST(WelcomeContentTest, BuiltInTextsAreNfcWithPlainSpacesAndApostrophes) {
 
 TEST(WelcomeContentTest, NewDatabaseHoldsTheFourRowsOnce) {
   testing::TempDir dir;
-  ASSERT_TRUE(openAt(dir.path()));
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   const auto stored = rows(dir / "notes.db");
   ASSERT_EQ(4u, stored.size());
   const char* locales[] = {"en", "hu", "es", "fr"};
@@ -67,16 +68,16 @@ TEST(WelcomeContentTest, NewDatabaseHoldsTheFourRowsOnce) {
 
 TEST(WelcomeContentTest, TableWithAnyRowIsLeftAlone) {
   testing::TempDir dir;
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   exec(dir / "notes.db", "DELETE FROM welcome_content WHERE locale != 'hu'");
-  ASSERT_TRUE(openAt(dir.path()));
+  ASSERT_TRUE(Store::Open(dir.path()));
   ASSERT_EQ(1u, rows(dir / "notes.db").size());
   EXPECT_TRUE(rows(dir / "notes.db")[0].starts_with("hu|"));
 }
 
 TEST(WelcomeContentTest, LookupTakesTheLanguageOrFallsBackToEnglish) {
   testing::TempDir dir;
-  auto store = openAt(dir.path());
+  auto store = Store::Open(dir.path());
   ASSERT_TRUE(store);
   const struct {
     std::string locale, want;

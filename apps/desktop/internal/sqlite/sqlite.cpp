@@ -1,6 +1,7 @@
 #include "sqlite/sqlite.hpp"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <map>
@@ -67,50 +68,48 @@ Error SqliteError(sqlite3* db, int rc) {
   return Error(std::move(text));
 }
 
-Result<void> Statement::bind(int index, std::string_view value, bool borrowed) {
-  const int rc = sqlite3_bind_text64(stmt_.get(), index, value.data(), value.size(),
-                                     borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+Error Labelled(std::string_view step, const Error& cause) {
+  if (step.empty()) return cause;
+  return Wrap(step, cause).error();
+}
+
+std::string_view Row::Text(int column) const {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (data == nullptr) return {};
+  return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::int64_t Row::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+bool Row::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+void StatementDeleter::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+Result<void> Statement::bind(int& index, std::string_view value) {
+  const int rc = sqlite3_bind_text64(stmt_.get(), index++, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
   if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
   return {};
 }
 
-Result<void> Statement::Bind(int index, std::int64_t value) {
-  const int rc = sqlite3_bind_int64(stmt_.get(), index, value);
+Result<void> Statement::bind(int& index, std::int64_t value) {
+  const int rc = sqlite3_bind_int64(stmt_.get(), index++, value);
   if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
   return {};
 }
 
-Result<bool> Statement::Step() {
+Result<void> Statement::bind(int& index, std::span<const std::string_view> values) {
+  for (std::string_view value : values) {
+    if (auto bound = bind(index, value); !bound) return bound;
+  }
+  return {};
+}
+
+Result<bool> Statement::step() {
   const int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   return std::unexpected(SqliteError(db_, rc));
 }
-
-Result<void> Statement::Run() {
-  for (;;) {
-    auto row = Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
-  }
-}
-
-Result<void> Statement::Reset() {
-  const int rc = sqlite3_reset(stmt_.get());
-  sqlite3_clear_bindings(stmt_.get());
-  if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_, rc));
-  return {};
-}
-
-std::string_view Statement::ColumnText(int index) const {
-  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
-  if (data == nullptr) return {};
-  return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), index))};
-}
-
-std::int64_t Statement::ColumnInt(int index) const { return sqlite3_column_int64(stmt_.get(), index); }
-
-bool Statement::ColumnIsNull(int index) const { return sqlite3_column_type(stmt_.get(), index) == SQLITE_NULL; }
 
 Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
   // Declared before the lock: a failed connection is closed after the lock
@@ -141,7 +140,7 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
       // rather than waiting; that one tries again.
       const auto deadline = std::chrono::steady_clock::now() + kLockWait;
       for (;;) {
-        auto wal = conn->Exec("PRAGMA journal_mode(WAL)");
+        auto wal = conn->Exec("", "PRAGMA journal_mode(WAL)");
         if (wal) break;
         if ((sqlite3_errcode(raw) & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
           failed = wal.error();
@@ -156,7 +155,13 @@ Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path) {
   return conn;
 }
 
-Result<Statement> Connection::Prepare(std::string_view sql) {
+void Connection::SetLockWait(std::chrono::milliseconds wait) {
+  sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
+}
+
+std::int64_t Connection::Changes() const { return sqlite3_changes64(db_.get()); }
+
+Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   Statement statement(db_.get(), stmt);
@@ -164,16 +169,20 @@ Result<Statement> Connection::Prepare(std::string_view sql) {
   return statement;
 }
 
-Result<void> Connection::Exec(const std::string& sql) {
-  const char* tail = sql.c_str();
+Result<void> Connection::Exec(Label label, std::string_view sql) {
+  const char* tail = sql.data();
   const char* end = tail + sql.size();
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(db_.get(), tail, static_cast<int>(end - tail), &raw, &tail);
     Statement stmt(db_.get(), raw);
-    if (rc != SQLITE_OK) return std::unexpected(SqliteError(db_.get(), rc));
+    if (rc != SQLITE_OK) return std::unexpected(Labelled(label.run, SqliteError(db_.get(), rc)));
     if (raw == nullptr) continue;  // white space or a comment
-    if (auto ran = stmt.Run(); !ran) return ran;
+    for (;;) {
+      auto row = stmt.step();
+      if (!row) return std::unexpected(Labelled(label.run, row.error()));
+      if (!*row) break;
+    }
   }
   return {};
 }
@@ -234,23 +243,23 @@ Result<void> Pool::Close() {
 }
 
 Result<Transaction> Transaction::Begin(Connection& conn) {
-  if (auto begun = conn.Exec("BEGIN"); !begun) return std::unexpected(begun.error());
+  if (auto begun = conn.Exec("", "BEGIN"); !begun) return std::unexpected(begun.error());
   return Transaction(&conn);
 }
 
 Result<Transaction> Transaction::BeginImmediate(Connection& conn) {
-  if (auto begun = conn.Exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
+  if (auto begun = conn.Exec("", "BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   return Transaction(&conn);
 }
 
 Transaction::~Transaction() {
-  if (conn_ != nullptr) (void)conn_->Exec("ROLLBACK");
+  if (conn_ != nullptr) (void)conn_->Exec("", "ROLLBACK");
 }
 
 Result<void> Transaction::Commit() {
   Connection* conn = std::exchange(conn_, nullptr);
-  if (auto committed = conn->Exec("COMMIT"); !committed) {
-    (void)conn->Exec("ROLLBACK");
+  if (auto committed = conn->Exec("", "COMMIT"); !committed) {
+    (void)conn->Exec("", "ROLLBACK");
     return committed;
   }
   return {};

@@ -1,32 +1,43 @@
 #pragma once
 
-// A thin owner layer over SQLite's C API: connections, prepared statements,
-// a connection pool and a transaction guard. Every failure becomes an Error
-// whose text is SQLite's own (see SqliteError).
-
-#include <sqlite3.h>
+// A thin owner layer over SQLite's C API: connections, a connection pool and
+// a transaction guard. There is one way to run a statement: Run, Read or
+// ReadOne on a connection or the pool, which prepare it, bind the values in
+// order and run it or read its rows, and name every failure after one label.
+// Every failure becomes an Error whose text is SQLite's own (see
+// SqliteError). SQLite's own header stays in this library's sources.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/error.hpp"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace quillmere::sqlite {
 
-// The error text of a single-row read that found no row.
+// The error text of a single-row read that found no row; its code is
+// ErrorCode::kNotFound.
 inline constexpr std::string_view kNoRows = "sql: no rows in result set";
 
 // The most parameters one statement takes.
 inline constexpr int kMaxParameters = 32766;
+
+// How long opening a connection, and every write of a store being opened,
+// waits for a lock that another connection holds (see Connection::Open and
+// Pool::SetWriteWait).
+inline constexpr std::chrono::milliseconds kLockWait{5000};
 
 // The text of a failed call on db with result code rc: SQLite's description
 // of the code, then ": " and the connection's message when that differs,
@@ -34,71 +45,79 @@ inline constexpr int kMaxParameters = 32766;
 // code. Reads the connection's state at once, before anything else touches it.
 Error SqliteError(sqlite3* db, int rc);
 
-// How long opening a connection, and every write of a store being opened,
-// waits for a lock that another connection holds (see Connection::Open and
-// Pool::SetWriteWait).
-inline constexpr std::chrono::milliseconds kLockWait{5000};
+// The step a statement's failure is named after: "<run>: <cause>" when the
+// statement cannot be prepared, bound or run (or no connection is to be
+// had), "<iterate>: <cause>" when reading its rows fails. Both are one name
+// unless two are given; an empty name passes the cause unchanged.
+struct Label {
+  Label(const char* name) : run(name), iterate(name) {}
+  Label(std::string_view name) : run(name), iterate(name) {}
+  Label(const std::string& name) : run(name), iterate(name) {}
+  Label(std::string_view runName, std::string_view iterateName) : run(runName), iterate(iterateName) {}
+
+  std::string_view run;
+  std::string_view iterate;
+};
+
+// The cause named after step, or unchanged for an empty step.
+Error Labelled(std::string_view step, const Error& cause);
+
+// The current row of a statement being read; valid until the next row.
+// Texts are views into SQLite's memory, valid as long as the row.
+class Row {
+ public:
+  std::string_view Text(int column) const;
+  std::int64_t Int(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  friend class Statement;
+  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+  sqlite3_stmt* stmt_;
+};
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* stmt) const;
+};
+
+// A prepared statement; made and used only by Connection.
+class Statement {
+ private:
+  friend class Connection;
+
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+  // Binds the values to parameters 1, 2, ... in order, read where they are
+  // without a copy: they outlive the statement's run, which ends before the
+  // call that bound them returns. A list of texts takes one parameter for
+  // each. Stops at the first failure.
+  template <typename... Values>
+  Result<void> bindAll(const Values&... values) {
+    [[maybe_unused]] int index = 1;
+    Result<void> bound;
+    ((bound = bound ? bind(index, values) : bound), ...);
+    return bound;
+  }
+  // Bind at index and advance it past what they took.
+  Result<void> bind(int& index, std::string_view value);
+  Result<void> bind(int& index, std::int64_t value);
+  Result<void> bind(int& index, std::span<const std::string_view> values);
+
+  // True when a row is ready, false when the statement is done.
+  Result<bool> step();
+  Row row() const { return Row(stmt_.get()); }
+
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt_;
+};
 
 // Closes a connection. Closes and connection set-ups of this process take
 // turns (see Connection::Open).
 struct ConnectionDeleter {
   void operator()(sqlite3* db) const;
 };
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
 using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionDeleter>;
-
-// A prepared statement. Parameters are bound by position, starting at 1.
-class Statement {
- public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-
-  // Binds a copy of the text.
-  Result<void> Bind(int index, std::string_view value) { return bind(index, value, false); }
-  Result<void> Bind(int index, std::int64_t value);
-  // Binds the values to parameters 1, 2, ... in order; stops at the first
-  // failure.
-  template <typename... Values>
-  Result<void> BindAll(const Values&... values) {
-    return bindAll(false, values...);
-  }
-  // As BindAll, for values that stay valid and unchanged until the
-  // statement is reset or destroyed: SQLite reads texts where they are
-  // instead of copying them, which counts for large ones.
-  template <typename... Values>
-  Result<void> BindAllBorrowed(const Values&... values) {
-    return bindAll(true, values...);
-  }
-
-  // Steps once: true when a row is ready, false when the statement is done.
-  [[nodiscard]] Result<bool> Step();
-  // Steps to the end, ignoring rows.
-  [[nodiscard]] Result<void> Run();
-  // Makes the statement ready to run again with no values bound. Fails with
-  // the error of the last step, if that failed.
-  [[nodiscard]] Result<void> Reset();
-
-  std::string_view ColumnText(int index) const;
-  std::int64_t ColumnInt(int index) const;
-  bool ColumnIsNull(int index) const;
-
-  sqlite3_stmt* get() const { return stmt_.get(); }
-
- private:
-  Result<void> bind(int index, std::string_view value, bool borrowed);
-  Result<void> bind(int index, std::int64_t value, bool) { return Bind(index, value); }
-  template <typename... Values>
-  Result<void> bindAll([[maybe_unused]] bool borrowed, const Values&... values) {
-    int index = 0;
-    Result<void> bound;
-    ((bound = bound ? bind(++index, values, borrowed) : bound), ...);
-    return bound;
-  }
-
-  sqlite3* db_;
-  std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt_;
-};
 
 class Connection {
  public:
@@ -113,52 +132,77 @@ class Connection {
   // Afterwards the connection waits for no lock.
   [[nodiscard]] static Result<std::unique_ptr<Connection>> Open(const std::string& path);
 
-  // Prepares one statement.
-  [[nodiscard]] Result<Statement> Prepare(std::string_view sql);
+  // Runs one statement with the values (texts and whole numbers) bound in
+  // order; returns the number of rows it changed.
+  template <typename... Values>
+  Result<std::int64_t> Run(Label label, std::string_view sql, const Values&... values) {
+    auto stmt = start(label, sql, values...);
+    if (!stmt) return std::unexpected(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(Labelled(label.run, row.error()));
+      if (!*row) return Changes();
+    }
+  }
+
+  // Calls onRow(const Row&) for every row, in order. onRow returns nothing,
+  // or a Result<void> whose error ends the reading and passes up unchanged.
+  template <typename OnRow, typename... Values>
+  Result<void> Read(Label label, std::string_view sql, OnRow&& onRow, const Values&... values) {
+    auto stmt = start(label, sql, values...);
+    if (!stmt) return std::unexpected(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(Labelled(label.iterate, row.error()));
+      if (!*row) return {};
+      if constexpr (std::is_void_v<std::invoke_result_t<OnRow&, const Row&>>) {
+        onRow(stmt->row());
+      } else if (auto done = onRow(stmt->row()); !done) {
+        return done;
+      }
+    }
+  }
+
+  // What readRow(const Row&) makes of the first row; fails with kNoRows,
+  // named after label.run and with the code ErrorCode::kNotFound, when there
+  // is none.
+  template <typename ReadRow, typename... Values>
+  auto ReadOne(Label label, std::string_view sql, ReadRow&& readRow, const Values&... values)
+      -> Result<std::invoke_result_t<ReadRow&, const Row&>> {
+    auto stmt = start(label, sql, values...);
+    if (!stmt) return std::unexpected(stmt.error());
+    auto row = stmt->step();
+    if (!row) return std::unexpected(Labelled(label.iterate, row.error()));
+    if (!*row) return std::unexpected(Labelled(label.run, Error(std::string(kNoRows), ErrorCode::kNotFound)));
+    return readRow(stmt->row());
+  }
 
   // Runs every statement of sql in order, without parameters.
-  [[nodiscard]] Result<void> Exec(const std::string& sql);
-
-  // Runs one statement with values bound in order, read where they are
-  // without a copy; returns the number of rows it changed.
-  template <typename... Values>
-  Result<std::int64_t> Change(std::string_view sql, const Values&... values) {
-    auto stmt = Prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto bound = stmt->BindAllBorrowed(values...); !bound) return std::unexpected(bound.error());
-    if (auto ran = stmt->Run(); !ran) return std::unexpected(ran.error());
-    return Changes();
-  }
-
-  // The first column of a query's first row as a whole number, or none for
-  // NULL; "sql: no rows in result set" when there is no row.
-  template <typename... Values>
-  Result<std::optional<std::int64_t>> QueryInt(std::string_view sql, const Values&... values) {
-    auto stmt = Prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    if (auto bound = stmt->BindAll(values...); !bound) return std::unexpected(bound.error());
-    auto row = stmt->Step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return Fail(std::string(kNoRows));
-    if (stmt->ColumnIsNull(0)) return std::optional<std::int64_t>();
-    return std::optional<std::int64_t>(stmt->ColumnInt(0));
-  }
+  [[nodiscard]] Result<void> Exec(Label label, std::string_view sql);
 
   // How long a statement waits for a lock held by another connection;
   // zero: not at all, it fails at once with SQLITE_BUSY.
-  void SetLockWait(std::chrono::milliseconds wait) { sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count())); }
+  void SetLockWait(std::chrono::milliseconds wait);
 
   // Closes the connection; on failure the handle stays owned and is closed
   // later by its deleter.
   [[nodiscard]] Result<void> Close();
 
   // Number of rows changed by the last finished statement.
-  std::int64_t Changes() const { return sqlite3_changes64(db_.get()); }
-
-  sqlite3* get() const { return db_.get(); }
+  std::int64_t Changes() const;
 
  private:
   explicit Connection(ConnectionHandle db) : db_(std::move(db)) {}
+
+  // The statement prepared, with the values bound.
+  template <typename... Values>
+  Result<Statement> start(Label label, std::string_view sql, const Values&... values) {
+    auto stmt = prepare(sql);
+    if (!stmt) return std::unexpected(Labelled(label.run, stmt.error()));
+    if (auto bound = stmt->bindAll(values...); !bound) return std::unexpected(Labelled(label.run, bound.error()));
+    return stmt;
+  }
+  Result<Statement> prepare(std::string_view sql);
 
   ConnectionHandle db_;
 };
@@ -201,13 +245,37 @@ class Pool {
   // A connection for reading: an idle one or a newly opened one.
   [[nodiscard]] Result<Lease> Acquire();
 
+  // Connection::Run under the writer lock.
+  template <typename... Values>
+  Result<std::int64_t> Run(Label label, std::string_view sql, const Values&... values) {
+    return Write([&](Connection& conn) { return conn.Run(label, sql, values...); }, label.run);
+  }
+
+  // Connection::Read on a connection for reading.
+  template <typename OnRow, typename... Values>
+  Result<void> Read(Label label, std::string_view sql, OnRow&& onRow, const Values&... values) {
+    auto conn = Acquire();
+    if (!conn) return std::unexpected(Labelled(label.run, conn.error()));
+    return (*conn)->Read(label, sql, std::forward<OnRow>(onRow), values...);
+  }
+
+  // Connection::ReadOne on a connection for reading.
+  template <typename ReadRow, typename... Values>
+  auto ReadOne(Label label, std::string_view sql, ReadRow&& readRow, const Values&... values)
+      -> Result<std::invoke_result_t<ReadRow&, const Row&>> {
+    auto conn = Acquire();
+    if (!conn) return std::unexpected(Labelled(label.run, conn.error()));
+    return (*conn)->ReadOne(label, sql, std::forward<ReadRow>(readRow), values...);
+  }
+
   // Runs fn with a connection while holding the writer lock. Everything fn
-  // does with the connection is one write in the eyes of this process.
+  // does with the connection is one write in the eyes of this process. A
+  // connection that cannot be had fails named after label.
   template <typename Fn>
-  auto Write(Fn&& fn) -> decltype(fn(std::declval<Connection&>())) {
+  auto Write(Fn&& fn, std::string_view label = {}) -> decltype(fn(std::declval<Connection&>())) {
     std::lock_guard<std::mutex> lock(*writer_);
     auto conn = Acquire();
-    if (!conn) return std::unexpected(conn.error());
+    if (!conn) return std::unexpected(Labelled(label, conn.error()));
     (*conn)->SetLockWait(std::chrono::milliseconds(writeWaitMs_.load()));
     return fn(**conn);
   }
@@ -217,20 +285,6 @@ class Pool {
   // Committed when fn succeeds; fn's error, or the commit's, otherwise.
   template <typename Fn>
   Result<void> WriteTransaction(Fn&& fn);
-
-  // Connection::Change under the writer lock.
-  template <typename... Values>
-  Result<std::int64_t> Change(std::string_view sql, const Values&... values) {
-    return Write([&](Connection& conn) { return conn.Change(sql, values...); });
-  }
-
-  // Connection::QueryInt on a connection for reading.
-  template <typename... Values>
-  Result<std::optional<std::int64_t>> QueryInt(std::string_view sql, const Values&... values) {
-    auto conn = Acquire();
-    if (!conn) return std::unexpected(conn.error());
-    return (*conn)->QueryInt(sql, values...);
-  }
 
   // How long the writes from now on wait for a write lock that another
   // connection holds: a store waits while it is being opened (two copies of
@@ -257,12 +311,13 @@ class Pool {
   bool closed_ = false;                            // Guarded by mu_.
 };
 
-// A deferred transaction on one connection; rolled back when the guard ends
-// without a successful Commit.
+// A transaction on one connection; rolled back when the guard ends without
+// a successful Commit.
 class Transaction {
  public:
+  // "BEGIN": deferred, the write lock is taken by the first write.
   [[nodiscard]] static Result<Transaction> Begin(Connection& conn);
-  // Takes the database's write lock at once ("BEGIN IMMEDIATE").
+  // "BEGIN IMMEDIATE": the database's write lock is taken at once.
   [[nodiscard]] static Result<Transaction> BeginImmediate(Connection& conn);
   Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;

@@ -1,6 +1,7 @@
 #include "sqlite/sqlite.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,18 +19,16 @@ class SqliteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pool.Write([](Connection& conn) {
-      return conn.Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)");
+      return conn.Exec("", "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)");
     }));
   }
 
-  Result<void> insert(std::int64_t id, std::string_view name) {
-    return pool.Write([&](Connection& conn) -> Result<void> {
-      auto stmt = conn.Prepare("INSERT INTO t (id, name) VALUES (?, ?)");
-      if (!stmt) return std::unexpected(stmt.error());
-      if (auto b = stmt->Bind(1, id); !b) return b;
-      if (auto b = stmt->Bind(2, name); !b) return b;
-      return stmt->Run();
-    });
+  Result<std::int64_t> insert(std::int64_t id, std::string_view name) {
+    return pool.Run("", "INSERT INTO t (id, name) VALUES (?, ?)", id, name);
+  }
+
+  Result<std::int64_t> count() {
+    return pool.ReadOne("count", "SELECT COUNT(*) FROM t", [](const Row& row) { return row.Int(0); });
   }
 
   testing::TempDir dir;
@@ -37,12 +36,7 @@ class SqliteTest : public ::testing::Test {
 };
 
 TEST_F(SqliteTest, ConnectionsUseWriteAheadLogging) {
-  auto conn = pool.Acquire();
-  ASSERT_TRUE(conn);
-  auto stmt = (*conn)->Prepare("PRAGMA journal_mode");
-  ASSERT_TRUE(stmt);
-  ASSERT_TRUE(*stmt->Step());
-  EXPECT_EQ("wal", stmt->ColumnText(0));
+  EXPECT_EQ("wal", *pool.ReadOne("", "PRAGMA journal_mode", [](const Row& row) { return std::string(row.Text(0)); }));
 }
 
 TEST_F(SqliteTest, ConstraintErrorCarriesMessageAndExtendedCode) {
@@ -51,28 +45,54 @@ TEST_F(SqliteTest, ConstraintErrorCarriesMessageAndExtendedCode) {
   EXPECT_EQ("constraint failed: UNIQUE constraint failed: t.id (1555)", ErrorText(insert(1, "b")));
 }
 
-TEST_F(SqliteTest, ResetStatementRunsAgainWithoutItsValues) {
-  ASSERT_TRUE(pool.Write([](Connection& conn) -> Result<void> {
-    auto stmt = conn.Prepare("INSERT INTO t (id, name) VALUES (?, ?)");
-    if (!stmt) return std::unexpected(stmt.error());
-    for (std::int64_t id : {1, 2}) {
-      if (auto b = stmt->BindAll(id, std::to_string(id)); !b) return b;
-      if (auto ran = stmt->Run(); !ran) return ran;
-      if (auto reset = stmt->Reset(); !reset) return reset;
-    }
-    // No value is bound any more, so the name is NULL; the reset reports
-    // the failed step again.
-    EXPECT_EQ("constraint failed: NOT NULL constraint failed: t.name (1299)", ErrorText(stmt->Run()));
-    EXPECT_EQ("constraint failed: NOT NULL constraint failed: t.name (1299)", ErrorText(stmt->Reset()));
+TEST_F(SqliteTest, FailuresAreNamedAfterTheirLabel) {
+  ASSERT_TRUE(insert(1, "a"));
+  ASSERT_TRUE(insert(2, "b"));
+  const Label label{"read t", "iterate t"};
+  // Row 2 fails only when it is read.
+  const std::string failsAtRow2 = "SELECT CASE WHEN id = 2 THEN json('x') ELSE name END FROM t ORDER BY id";
+  std::vector<std::string> read;
+  auto collect = [&](const Row& row) { read.emplace_back(row.Text(0)); };
+  auto stop = [](const Row&) -> Result<void> { return Fail("stop"); };
+  auto done = [](const Result<std::int64_t>& ran) -> Result<void> {
+    if (!ran) return std::unexpected(ran.error());
     return {};
-  }));
-  EXPECT_EQ(std::optional<std::int64_t>(2), *pool.QueryInt("SELECT COUNT(*) FROM t"));
+  };
+  const struct {
+    std::string what;
+    Result<void> result;
+    std::string error;
+  } cases[] = {
+      {"prepare", pool.Read(label, "SELECT * FROM missing", collect),
+       "read t: SQL logic error: no such table: missing (1)"},
+      {"bind", pool.Read(label, "SELECT ?", collect, std::int64_t{1}, std::int64_t{2}),
+       "read t: column index out of range (25)"},
+      {"row", pool.Read(label, failsAtRow2, collect), "iterate t: SQL logic error: malformed JSON (1)"},
+      {"callback", pool.Read(label, "SELECT name FROM t", stop), "stop"},
+      {"run", done(pool.Run("insert", "INSERT INTO t (id, name) VALUES (3, 'a')")),
+       "insert: constraint failed: UNIQUE constraint failed: t.name (2067)"},
+      {"no label", pool.Read("", "SELECT * FROM missing", collect), "SQL logic error: no such table: missing (1)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error, ErrorText(c.result)) << c.what;
+  EXPECT_EQ(std::vector<std::string>{"a"}, read);  // the row before the failing one
+
+  auto name = [](const Row& row) { return std::string(row.Text(0)); };
+  auto none = pool.ReadOne(label, "SELECT name FROM t WHERE id = 9", name);
+  EXPECT_EQ("read t: sql: no rows in result set", ErrorText(none));
+  EXPECT_EQ(ErrorCode::kNotFound, none.error().code());
+  EXPECT_EQ(ErrorCode::kFailed, pool.ReadOne(label, failsAtRow2 + " LIMIT 1 OFFSET 1", name).error().code());
+  EXPECT_EQ("b", *pool.ReadOne(label, "SELECT name FROM t WHERE id = ?", name, std::int64_t{2}));
 }
 
-TEST_F(SqliteTest, PrepareErrorNamesTheProblem) {
-  auto conn = pool.Acquire();
-  ASSERT_TRUE(conn);
-  EXPECT_EQ("SQL logic error: no such table: missing (1)", ErrorText((*conn)->Prepare("SELECT * FROM missing")));
+TEST_F(SqliteTest, RunCountsTheRowsChangedAndAListTakesOneParameterAText) {
+  ASSERT_TRUE(insert(1, "a"));
+  ASSERT_TRUE(insert(2, "b"));
+  ASSERT_TRUE(insert(3, "c"));
+  const std::string_view names[] = {"a", "c", "x"};
+  EXPECT_EQ(2, *pool.Run("", "UPDATE t SET name = name || '!' WHERE id > ? AND name IN (?, ?, ?)", std::int64_t{0},
+                         std::span<const std::string_view>(names)));
+  EXPECT_EQ(0, *pool.Run("", "DELETE FROM t WHERE id = 9"));
+  EXPECT_EQ(3, *count());
 }
 
 TEST_F(SqliteTest, WriteLockedByAnotherConnectionFailsAtOnceWithBusyText) {
@@ -82,11 +102,7 @@ TEST_F(SqliteTest, WriteLockedByAnotherConnectionFailsAtOnceWithBusyText) {
 
   EXPECT_EQ("database is locked (5) (SQLITE_BUSY)", ErrorText(insert(1, "a")));
   // Readers are not blocked by the writer.
-  auto conn = pool.Acquire();
-  ASSERT_TRUE(conn);
-  auto stmt = (*conn)->Prepare("SELECT COUNT(*) FROM t");
-  ASSERT_TRUE(stmt);
-  EXPECT_TRUE(*stmt->Step());
+  EXPECT_EQ(0, *count());
 
   sqlite3_exec(outside, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(outside);
@@ -107,7 +123,7 @@ TEST_F(SqliteTest, ConcurrentWritesOfThisProcessNeverFail) {
         auto tx = pool.Write([&](Connection& conn) -> Result<void> {
           auto begun = Transaction::Begin(conn);
           if (!begun) return std::unexpected(begun.error());
-          if (auto ran = conn.Exec("UPDATE t SET name = name || '' WHERE id = 0"); !ran) return ran;
+          if (auto ran = conn.Exec("", "UPDATE t SET name = name || '' WHERE id = 0"); !ran) return ran;
           return begun->Commit();
         });
         if (!tx) ++failures;
@@ -125,14 +141,14 @@ TEST_F(SqliteTest, PoolsOfOneFileShareTheWriterLock) {
     EXPECT_TRUE(pool.Write([&](Connection& conn) -> Result<void> {
       auto tx = Transaction::Begin(conn);
       if (!tx) return std::unexpected(tx.error());
-      if (auto ran = conn.Exec("INSERT INTO t (id, name) VALUES (1, 'a')"); !ran) return ran;
+      if (auto ran = conn.Exec("", "INSERT INTO t (id, name) VALUES (1, 'a')"); !ran) return ran;
       writing = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       return tx->Commit();
     }));
   });
   while (!writing) std::this_thread::yield();
-  EXPECT_EQ("", ErrorText(other.Change("INSERT INTO t (id, name) VALUES (2, 'b')")));
+  EXPECT_EQ("", ErrorText(other.Run("", "INSERT INTO t (id, name) VALUES (2, 'b')")));
   first.join();
 }
 
@@ -162,21 +178,16 @@ TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted) {
   ASSERT_TRUE(pool.Write([](Connection& conn) -> Result<void> {
     auto tx = Transaction::Begin(conn);
     if (!tx) return std::unexpected(tx.error());
-    return conn.Exec("INSERT INTO t (id, name) VALUES (7, 'gone')");
+    return conn.Exec("", "INSERT INTO t (id, name) VALUES (7, 'gone')");
   }));
-  auto conn = pool.Acquire();
-  ASSERT_TRUE(conn);
-  auto stmt = (*conn)->Prepare("SELECT COUNT(*) FROM t");
-  ASSERT_TRUE(stmt && *stmt->Step());
-  EXPECT_EQ(0, stmt->ColumnInt(0));
+  EXPECT_EQ(0, *count());
 }
 
 TEST_F(SqliteTest, StatementsTakeAtMost32766Parameters) {
-  auto conn = pool.Acquire();
-  ASSERT_TRUE(conn);
-  EXPECT_TRUE((*conn)->Prepare("SELECT ?32766"));
+  auto isNull = [](const Row& row) { return row.IsNull(0); };
+  EXPECT_TRUE(*pool.ReadOne("", "SELECT ?32766", isNull));
   EXPECT_EQ("SQL logic error: variable number must be between ?1 and ?32766 (1)",
-            ErrorText((*conn)->Prepare("SELECT ?32767")));
+            ErrorText(pool.ReadOne("", "SELECT ?32767", isNull)));
 }
 
 TEST_F(SqliteTest, ClosedPoolRefusesNewWork) {
