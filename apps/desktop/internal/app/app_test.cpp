@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -104,6 +106,36 @@ TEST_F(AppTest, StoreThatCannotOpenLeavesOneLineAndNoStore) {
   // Another folder opens a store again.
   ASSERT_TRUE(app.SetDataDirectory(home.home() + "/fresh"));
   EXPECT_TRUE(app.requireStore());
+}
+
+// How many times fn opens the settings file.
+int settingsOpens(const testing::TempHome& home, const std::function<void()>& fn) {
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0 || inotify_add_watch(fd, home.defaultDataDir().c_str(), IN_OPEN) < 0) return -1;
+  fn();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0 && std::string_view(event->name) == "settings.json") ++opens;
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  return opens;
+}
+
+TEST_F(AppTest, SetDataDirectoryReadsTheSettingsFileOnce) {
+  app.startup(shell);
+  ASSERT_TRUE(notes::SetLanguage("fr"));  // a file to read
+  Result<notes::StorageInfo> info = Fail("not called");
+  EXPECT_EQ(1, settingsOpens(home, [&] { info = app.SetDataDirectory("~/elsewhere/"); }));
+  ASSERT_TRUE(info) << info.error().text();
+  EXPECT_EQ(home.home() + "/elsewhere", info->dataDirectory);
+  EXPECT_EQ(home.home() + "/elsewhere/notes.db", info->databasePath);
+  EXPECT_TRUE(info->isCustom);
+  EXPECT_EQ(info->dataDirectory, (*app.requireStore())->DataDirectory());
 }
 
 TEST_F(AppTest, ReloadReplacesTheStoreAndCallsKeepTheOldOneOpen) {
