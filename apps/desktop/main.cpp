@@ -19,7 +19,6 @@ int main() {
   options.backgroundRed = 255;
   options.backgroundGreen = 255;
   options.backgroundBlue = 255;
-  options.backgroundAlpha = 1;
   options.startup = [&app](quillmere::shell::Context& ctx) { app.startup(ctx); };
   options.beforeClose = [&app](quillmere::shell::Context& ctx) { return app.beforeClose(ctx); };
   options.shutdown = [&app](quillmere::shell::Context& ctx) { app.shutdown(ctx); };

@@ -14,7 +14,14 @@
 // order]}.
 //
 // At the end of input it runs the shut-down hook and exits.
+//
+// The close handshake's wait and the scheduled quit's delay are the
+// application's unless given, in milliseconds:
+//
+//   quillmere-driver [--save-flush-wait MS] [--scheduled-quit-delay MS]
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <latch>
 #include <string>
@@ -140,9 +147,22 @@ class Driver {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  quillmere::AppTimings timings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    const std::chrono::milliseconds value(std::strtoll(argv[i + 1], nullptr, 10));
+    if (flag == "--save-flush-wait") {
+      timings.saveFlushWait = value;
+    } else if (flag == "--scheduled-quit-delay") {
+      timings.scheduledQuitDelay = value;
+    } else {
+      std::cerr << "unknown option " << flag << '\n';
+      return 2;
+    }
+  }
   quillmere::app::SaveFlushGate gate;
-  quillmere::App app(gate);
+  quillmere::App app(gate, timings);
 
   quillmere::shell::Options options;
   options.beforeClose = [&app](quillmere::shell::Context& ctx) { return app.beforeClose(ctx); };

@@ -32,7 +32,8 @@ namespace {
 // Runs the driver with HOME set to a test folder and exchanges lines with it.
 class Driver {
  public:
-  explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin", const std::string& tmpdir = "") {
+  explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin", const std::string& tmpdir = "",
+                  std::vector<std::string> options = {}) {
     int in[2];
     int out[2];
     // Close-on-exec, so that a driver started later holds no end of this one's pipes.
@@ -48,8 +49,10 @@ class Driver {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(QUILLMERE_DRIVER_PATH), nullptr};
-    if (posix_spawn(&pid_, QUILLMERE_DRIVER_PATH, &actions, nullptr, argv, envp.data()) != 0) std::abort();
+    std::vector<char*> argv = {const_cast<char*>(QUILLMERE_DRIVER_PATH)};
+    for (auto& o : options) argv.push_back(o.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, QUILLMERE_DRIVER_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -125,11 +128,10 @@ TEST(DriverTest, RefusesMalformedRequestsAndGoesOn) {
     std::string request, answer;
   } cases[] = {
       {"not json", R"({"error":"Problem while parsing an atom starting with the letter 'n'"})"},
-      {R"({"method": "Nope", "args": []})", R"({"error":"unknown method Nope"})"},
-      {R"({"method": "SetDataDirectory", "args": []})", R"({"error":"SetDataDirectory: expected 1 argument, got 0"})"},
+      {R"({"args": []})", R"({"error":"request needs a \"method\" text"})"},
+      // The table's own refusals (bound_methods_test) come back as errors.
       {R"({"method": "SetDataDirectory", "args": [5]})",
        R"({"error":"SetDataDirectory: argument 1: cannot read number as text"})"},
-      {R"({"method": "GetStorageInfo", "args": {}})", R"({"error":"GetStorageInfo: arguments must be a list"})"},
       {R"({"method": "NotifySaveFlushDone"})", R"({"result":null})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.answer, driver.Call(c.request)) << c.request;
@@ -470,8 +472,11 @@ TEST(DriverTest, ListNotesCrossesAsAnArrayOfRows) {
 }
 
 TEST(DriverTest, ResetPreferencesQuitsShortlyAfterAndOnlyOnSuccess) {
+  constexpr auto kDelay = std::chrono::milliseconds(20);
+  const std::vector<std::string> timings = {"--scheduled-quit-delay", std::to_string(kDelay.count()),
+                                            "--save-flush-wait", "400"};
   testing::TempDir home;
-  Driver driver(home.path());
+  Driver driver(home.path(), "/usr/bin:/bin", "", timings);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(R"({"result":{"language":"en"}})", driver.Call(R"({"method": "ResetPreferences", "args": []})"));
   std::string log;
@@ -480,7 +485,7 @@ TEST(DriverTest, ResetPreferencesQuitsShortlyAfterAndOnlyOnSuccess) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     log = driver.Call(R"({"method": "driver.shellLog", "args": []})");
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kDelay);
   EXPECT_TRUE(log.starts_with(R"({"result":[{"kind":"quitRequested"})")) << log;
   EXPECT_EQ(R"({"result":null})", driver.Call(R"({"method": "NotifySaveFlushDone", "args": []})"));
   EXPECT_EQ(0, driver.Finish());
@@ -489,11 +494,11 @@ TEST(DriverTest, ResetPreferencesQuitsShortlyAfterAndOnlyOnSuccess) {
   testing::TempDir broken;
   const std::string def = broken.path() + "/.config/quillmere";
   std::filesystem::create_directories(def);
-  Driver second(broken.path());
+  Driver second(broken.path(), "/usr/bin:/bin", "", timings);
   EXPECT_NE(std::string::npos, second.Call(R"({"method": "GetStorageInfo", "args": []})").find("result"));
   testing::WriteFile(def + "/settings.json", "[]");
   EXPECT_NE(std::string::npos, second.Call(R"({"method": "ResetPreferences", "args": []})").find("parse settings"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(10 * kDelay);
   EXPECT_EQ(R"({"result":[]})", second.Call(R"({"method": "driver.shellLog", "args": []})"));
 }
 
@@ -705,8 +710,7 @@ TEST_F(ExportTest, TheDialogProposesTheCleanedTitleWithTheFormatsOnlyFilter) {
     answer(c.method == "ExportNote" ? "" : " \t ");  // cancelled, and a blank answer counts as cancelled
     EXPECT_EQ(R"({"result":null})", call(c.method, quoted(id) + ", " + c.args)) << c.args;
     EXPECT_EQ(R"({"kind":"saveDialog","title":"Export note","defaultFilename":")" + c.name + R"(","filters":[)" +
-                  c.filter + R"(],"showHiddenFiles":false,"canCreateDirectories":false,)"
-                             R"("treatPackagesAsDirectories":false})",
+                  c.filter + R"(],"showHiddenFiles":false,"canCreateDirectories":false})",
               dialogs().back());
   }
   EXPECT_EQ(4u, dialogs().size());

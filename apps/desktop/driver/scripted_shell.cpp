@@ -64,7 +64,6 @@ Result<std::string> ScriptedShell::SaveFileDialog(const shell::SaveDialogOptions
   w.EndArray()
       .Key("showHiddenFiles").Bool(options.showHiddenFiles)
       .Key("canCreateDirectories").Bool(options.canCreateDirectories)
-      .Key("treatPackagesAsDirectories").Bool(options.treatPackagesAsDirectories)
       .EndObject();
   record(std::move(out));
   return nextAnswer();

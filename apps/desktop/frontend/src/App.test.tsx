@@ -51,7 +51,7 @@ describe('App', () => {
       GetNavCounts: vi.fn(() => Promise.resolve({ notes: stored.title ? 1 : 0, pinned: 0, trash: 0 })),
       CreateNote: vi.fn(() => Promise.resolve(created)),
       GetNote: vi.fn(() => Promise.resolve({ ...created, title: stored.title })),
-      ListParticipantNames: vi.fn(() => Promise.resolve(null)),
+      ListParticipantNames: vi.fn(() => Promise.resolve([])),
       SaveNoteTitle: vi.fn((_id, title) => {
         stored.title = title as string;
         return Promise.resolve(null);

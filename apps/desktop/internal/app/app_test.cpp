@@ -17,7 +17,12 @@
 namespace quillmere {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ErrorText;
+
+// Short enough for tests that wait them out, long enough for an answer
+// that is on its way.
+constexpr AppTimings kTimings{.saveFlushWait = 400ms, .scheduledQuitDelay = 20ms};
 
 class AppTest : public ::testing::Test {
  protected:
@@ -45,7 +50,7 @@ class AppTest : public ::testing::Test {
 
   testing::TempHome home;
   app::SaveFlushGate gate;
-  App app{gate};
+  App app{gate, kTimings};
   driver::ScriptedShell shell;
 };
 
@@ -191,7 +196,7 @@ TEST_F(AppTest, StaleAnswerDoesNotEndALaterWaitAndSilenceTimesOut) {
   app.NotifySaveFlushDone();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(app.beforeClose(shell));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kTimings.saveFlushWait);
   EXPECT_EQ(R"([{"kind":"event","name":"quillmere:request-save-flush"},)"
             R"({"kind":"warning","text":"save flush timed out before close"}])",
             shell.LogJson());
@@ -217,7 +222,7 @@ TEST_F(AppTest, ScheduledQuitAsksTheShellAfterTheDelay) {
   app.scheduleApplicationQuit();
   EXPECT_EQ("[]", shell.LogJson());
   waitForLog("quillmere:request-save-flush");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kTimings.scheduledQuitDelay);
   app.NotifySaveFlushDone();
   shell.JoinQuits();
   EXPECT_EQ(R"([{"kind":"quitRequested"},{"kind":"event","name":"quillmere:request-save-flush"},{"kind":"quit"}])",
@@ -226,7 +231,7 @@ TEST_F(AppTest, ScheduledQuitAsksTheShellAfterTheDelay) {
 
 TEST_F(AppTest, ScheduledQuitWithoutContextDoesNothing) {
   app.scheduleApplicationQuit();
-  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  std::this_thread::sleep_for(10 * kTimings.scheduledQuitDelay);
   EXPECT_EQ("[]", shell.LogJson());
 }
 
@@ -300,7 +305,7 @@ TEST_F(AppTest, FailedResetSchedulesNoQuit) {
   EXPECT_TRUE(ErrorText(app.ResetPreferences()).starts_with("parse settings: "));
   EXPECT_EQ(6u, app.ListBlockHighlightColors()->size());
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(10 * kTimings.scheduledQuitDelay);
   EXPECT_EQ("[]", shell.LogJson());
 }
 

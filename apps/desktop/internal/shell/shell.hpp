@@ -19,8 +19,6 @@ struct FolderDialogOptions {
   std::string title;
   bool showHiddenFiles = false;
   bool canCreateDirectories = false;
-  bool resolveAliases = false;
-  bool treatPackagesAsDirectories = false;
 };
 
 struct FileFilter {
@@ -34,7 +32,6 @@ struct SaveDialogOptions {
   std::vector<FileFilter> filters;
   bool showHiddenFiles = false;
   bool canCreateDirectories = false;
-  bool treatPackagesAsDirectories = false;
 };
 
 // The services the application asks of the shell. Every method may be called
@@ -67,10 +64,10 @@ struct Options {
   std::string title;
   int width = 0;
   int height = 0;
+  // The window's colour, drawn opaque: the window has no alpha channel.
   std::uint8_t backgroundRed = 255;
   std::uint8_t backgroundGreen = 255;
   std::uint8_t backgroundBlue = 255;
-  std::uint8_t backgroundAlpha = 1;
 
   // Runs on a worker while the page loads; not awaited.
   std::function<void(Context&)> startup;

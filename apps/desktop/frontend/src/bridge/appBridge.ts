@@ -1,7 +1,7 @@
 // One wrapper per bound backend method. Results are the backend's plain JSON
 // values (no record classes are made here); a method without a result
 // resolves with no value (undefined); failures reject with the backend's
-// error text. Lists the backend has none of arrive as null.
+// error text. A list the backend has nothing for arrives empty, never null.
 
 import type {
   AppPreferencesState,
@@ -26,8 +26,8 @@ export function GetNote(id: string): Promise<Note> {
   return app().GetNote(id) as Promise<Note>;
 }
 
-export function ListNotes(view: string, query: string): Promise<ListItem[] | null> {
-  return app().ListNotes(view, query) as Promise<ListItem[] | null>;
+export function ListNotes(view: string, query: string): Promise<ListItem[]> {
+  return app().ListNotes(view, query) as Promise<ListItem[]>;
 }
 
 export function GetNavCounts(): Promise<NavCounts> {
@@ -58,8 +58,8 @@ export function RestoreNote(id: string): Promise<Note> {
   return app().RestoreNote(id) as Promise<Note>;
 }
 
-export function ListParticipantNames(): Promise<string[] | null> {
-  return app().ListParticipantNames() as Promise<string[] | null>;
+export function ListParticipantNames(): Promise<string[]> {
+  return app().ListParticipantNames() as Promise<string[]>;
 }
 
 export function SetNoteParticipants(id: string, names: string[]): Promise<void> {
@@ -80,8 +80,8 @@ export function GetNoteImageDataURL(id: string, assetId: string): Promise<string
   return app().GetNoteImageDataURL(id, assetId) as Promise<string>;
 }
 
-export function ListBlockHighlightColors(): Promise<BlockHighlightColor[] | null> {
-  return app().ListBlockHighlightColors() as Promise<BlockHighlightColor[] | null>;
+export function ListBlockHighlightColors(): Promise<BlockHighlightColor[]> {
+  return app().ListBlockHighlightColors() as Promise<BlockHighlightColor[]>;
 }
 
 export function CreateBlockHighlightColor(

@@ -21,7 +21,8 @@ function count(value: unknown): number {
   return typeof value === 'number' ? value : 0;
 }
 
-// The backend sends an absent list as null; the page works with an empty one.
+// A list of names; anything else (a record made by hand, a missing field)
+// reads as none.
 function names(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((name): name is string => typeof name === 'string') : [];
 }

@@ -10,7 +10,7 @@ export function useHighlightPalette(): BlockHighlightColor[] {
     ListBlockHighlightColors()
       .then((colors) => {
         if (active) {
-          setPalette(colors ?? []);
+          setPalette(colors);
         }
       })
       .catch((error: unknown) => {

@@ -29,7 +29,7 @@ async function exportNote(noteId: string, format: ExportFormat): Promise<void> {
       title: note.title,
       body: note.body,
       noteDate: note.noteDate,
-      participants: note.participants ?? [],
+      participants: note.participants,
     },
     GetNoteImageDataURL,
   );

@@ -44,7 +44,7 @@ export function NoteEditView({ note, ref }: NoteEditViewProps) {
     ListParticipantNames()
       .then((names) => {
         if (active) {
-          setKnownNames(names ?? []);
+          setKnownNames(names);
         }
       })
       .catch((error: unknown) => console.error('list participant names failed', error));

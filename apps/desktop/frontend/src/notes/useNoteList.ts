@@ -42,7 +42,7 @@ export function useNoteList(): NoteListState {
     ListNotes(BACKEND_VIEW[listView], listQuery)
       .then((items) => {
         if (ticket === listTicket.current) {
-          setListed({ items: items ?? [], query: listQuery });
+          setListed({ items, query: listQuery });
         }
       })
       .catch((error: unknown) => console.error('list notes failed', error));
