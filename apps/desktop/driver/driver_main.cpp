@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <latch>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,31 +62,31 @@ Result<Request> parseRequest(const std::string& line) {
   return readRequest(*root);
 }
 
-std::string answer(const Result<std::string>& result) {
-  std::string out;
-  quillmere::json::Writer w(out);
-  w.BeginObject();
+// Writes the answer line of a result to out; a result's text goes out as it
+// is, not copied into the line (a list's is tens of megabytes).
+void writeAnswer(std::ostream& out, const Result<std::string>& result) {
   if (result) {
     // JSON has no "no value"; a method without result answers null.
-    w.Key("result").Raw(result->empty() ? "null" : *result);
-  } else {
-    w.Key("error").String(result.error().text());
+    out << R"({"result":)" << (result->empty() ? std::string_view("null") : std::string_view(*result)) << '}';
+    return;
   }
-  w.EndObject();
-  return out;
+  std::string error;
+  quillmere::json::Writer(error).BeginObject().Key("error").String(result.error().text()).EndObject();
+  out << error;
 }
 
 class Driver {
  public:
   Driver(quillmere::App& app, quillmere::driver::ScriptedShell& shell) : app_(app), methods_(app), shell_(shell) {}
 
-  std::string Answer(const Result<Request>& request) {
-    if (!request) return answer(std::unexpected(request.error()));
-    if (request->method == "driver.answerDialogs") return answer(answerDialogs(*request));
-    if (request->method == "driver.pdfBrowsers") return answer(pdfBrowsers(*request));
-    if (request->method == "driver.shellLog") return answer(shell_.LogJson());
-    if (request->method == "driver.concurrently") return answer(concurrently(request->argsJson));
-    return answer(methods_.Invoke(request->method, request->argsJson));
+  // The result of a request: a bound method's, or the driver's own.
+  Result<std::string> Answer(const Result<Request>& request) {
+    if (!request) return std::unexpected(request.error());
+    if (request->method == "driver.answerDialogs") return answerDialogs(*request);
+    if (request->method == "driver.pdfBrowsers") return pdfBrowsers(*request);
+    if (request->method == "driver.shellLog") return shell_.LogJson();
+    if (request->method == "driver.concurrently") return concurrently(request->argsJson);
+    return methods_.Invoke(request->method, request->argsJson);
   }
 
  private:
@@ -125,18 +126,18 @@ class Driver {
     }
     std::vector<Result<Request>> requests;
     for (simdjson::dom::element item : list) requests.push_back(readRequest(item));
-    std::vector<std::string> answers(requests.size());
+    std::vector<std::ostringstream> answers(requests.size());
     std::latch start(static_cast<std::ptrdiff_t>(requests.size()));
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < requests.size(); ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        answers[i] = Answer(requests[i]);
+        writeAnswer(answers[i], Answer(requests[i]));
       });
     }
     for (auto& t : threads) t.join();
     std::string out = "[";
-    for (std::size_t i = 0; i < answers.size(); ++i) out.append(i > 0 ? "," : "").append(answers[i]);
+    for (std::size_t i = 0; i < answers.size(); ++i) out.append(i > 0 ? "," : "").append(answers[i].view());
     return out + "]";
   }
 
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::cout << driver.Answer(parseRequest(line)) << '\n' << std::flush;
+    writeAnswer(std::cout, driver.Answer(parseRequest(line)));
+    std::cout << '\n' << std::flush;
   }
 
   // After the shut-down hook no scheduled quit reaches the shell, so the

@@ -220,11 +220,14 @@ Result<std::string> App::ImportNoteImageFromPath(std::string_view noteId, std::s
   return withStore([&](notes::Store& store) { return store.ImportNoteImageFromPath(noteId, std::string(path)); });
 }
 
-Result<DataUrl> App::GetNoteImageDataURL(std::string_view noteId, std::string_view assetId) {
-  return withStore([&](notes::Store& store) -> Result<DataUrl> {
-    auto url = store.NoteImageDataURL(noteId, assetId);
-    if (!url) return std::unexpected(url.error());
-    return DataUrl{std::move(*url)};
+Result<QuotedDataUrl> App::GetNoteImageDataURL(std::string_view noteId, std::string_view assetId) {
+  return withStore([&](notes::Store& store) -> Result<QuotedDataUrl> {
+    QuotedDataUrl url{"\""};
+    if (auto appended = store.AppendNoteImageDataURL(noteId, assetId, url.text, 1); !appended) {
+      return std::unexpected(appended.error());
+    }
+    url.text.push_back('"');
+    return url;
   });
 }
 

@@ -38,10 +38,10 @@ struct AppTimings {
   std::chrono::milliseconds scheduledQuitDelay{250};
 };
 
-// A data URL result, kept apart from other texts so the bridge can quote it
-// without a copy.
-struct DataUrl {
-  std::string text;
+// A data URL result, written between its double quotes where it is made, so
+// the bridge sends it as its JSON text without a copy: pictures may be large.
+struct QuotedDataUrl {
+  std::string text;  // "data:...", quotes included
 };
 
 class App {
@@ -107,7 +107,7 @@ class App {
   // Decodes the picture from base64 first.
   Result<std::string> SaveNoteImage(std::string_view noteId, std::string_view base64, std::string_view mediaType);
   Result<std::string> ImportNoteImageFromPath(std::string_view noteId, std::string_view path);
-  Result<DataUrl> GetNoteImageDataURL(std::string_view noteId, std::string_view assetId);
+  Result<QuotedDataUrl> GetNoteImageDataURL(std::string_view noteId, std::string_view assetId);
 
   // Export into the file chosen in the save dialog "Export note", which
   // comes after the note is read and before anything is rendered; a

@@ -152,25 +152,30 @@ void write(json::Writer& w, const std::vector<T>& values) {
   w.EndArray();
 }
 
+// The JSON text written once, into a buffer of its final size: a counting
+// pass over the value first gives the size. A list of many notes is tens of
+// megabytes.
 template <typename T>
 std::string encode(const T& value) {
+  json::Writer counter;
+  write(counter, value);
   std::string out;
+  out.reserve(counter.Counted());
   json::Writer w(out);
   write(w, value);
   return out;
 }
 
 // A data URL holds only characters that JSON and HTML take as they are, so
-// it is quoted in place instead of copied: pictures may be large.
-std::string encode(DataUrl url) {
-  std::string& s = url.text;
-  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+// its quoted text is its JSON text; a media type with another character in
+// it is escaped like any text.
+std::string encode(QuotedDataUrl url) {
+  const std::string_view inside = std::string_view(url.text).substr(1, url.text.size() - 2);
+  const bool plain = std::all_of(inside.begin(), inside.end(), [](char c) {
     return c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
   });
-  if (!plain) return encode<std::string_view>(s);
-  s.insert(s.begin(), '"');
-  s.push_back('"');
-  return std::move(s);
+  if (!plain) return encode<std::string_view>(inside);
+  return std::move(url.text);
 }
 
 // Turns a method's Result into the JSON of its result.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
@@ -11,119 +12,184 @@
 
 namespace quillmere::json {
 
-void AppendString(std::string& out, std::string_view s) {
+namespace {
+
+// The bytes of valid UTF-8 that are not copied as they are: the controls,
+// the quote, the backslash, "<", ">", "&", and 0xE2, which leads U+2028 and
+// U+2029 (among others, which are copied).
+constexpr std::array<bool, 256> kNotPlain = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 0x20; ++b) table[b] = true;
+  for (unsigned char b : {'"', '\\', '<', '>', '&'}) table[b] = true;
+  table[0xE2] = true;
+  return table;
+}();
+
+// The escape of an ASCII byte that needs one.
+std::string_view asciiEscape(unsigned char b, char (&buf)[6]) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
+  switch (b) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default:
+      buf[0] = '\\';
+      buf[1] = 'u';
+      buf[2] = '0';
+      buf[3] = '0';
+      buf[4] = kHex[b >> 4];
+      buf[5] = kHex[b & 0xF];
+      return {buf, 6};
+  }
+}
+
+// Hands the JSON string of s to put, piece by piece; put(std::string_view)
+// appends or counts. Runs of bytes that need no escape go in one piece.
+template <typename Put>
+void escapeString(std::string_view s, Put&& put) {
+  char buf[6];
+  put(std::string_view("\""));
+  if (simdjson::validate_utf8(s.data(), s.size())) {
+    std::size_t pos = 0;
+    std::size_t at = 0;
+    for (;;) {
+      while (at < s.size() && !kNotPlain[static_cast<unsigned char>(s[at])]) ++at;
+      if (at == s.size()) break;
+      const auto b = static_cast<unsigned char>(s[at]);
+      if (b == 0xE2) {
+        // Valid UTF-8: two continuation bytes follow.
+        if (s[at + 1] == '\x80' && (s[at + 2] == '\xA8' || s[at + 2] == '\xA9')) {
+          put(s.substr(pos, at - pos));
+          put(s[at + 2] == '\xA8' ? std::string_view("\\u2028") : std::string_view("\\u2029"));
+          pos = at += 3;
+        } else {
+          at += 3;
+        }
+        continue;
+      }
+      put(s.substr(pos, at - pos));
+      put(asciiEscape(b, buf));
+      pos = ++at;
+    }
+    put(s.substr(pos));
+    put(std::string_view("\""));
+    return;
+  }
+  // Invalid UTF-8: character by character, each offending byte as U+FFFD.
   std::size_t pos = 0;
   while (pos < s.size()) {
-    // Copy the run of bytes that need no escaping in one go.
     std::size_t run = pos;
-    while (run < s.size()) {
-      const auto b = static_cast<unsigned char>(s[run]);
-      if (b < 0x20 || b == '"' || b == '\\' || b == '<' || b == '>' || b == '&' || b >= 0x80) break;
+    while (run < s.size() && static_cast<unsigned char>(s[run]) < 0x80 && !kNotPlain[static_cast<unsigned char>(s[run])]) {
       ++run;
     }
-    out.append(s.substr(pos, run - pos));
+    put(s.substr(pos, run - pos));
     pos = run;
     if (pos == s.size()) break;
-
     const auto b = static_cast<unsigned char>(s[pos]);
     if (b < 0x80) {
+      put(asciiEscape(b, buf));
       ++pos;
-      switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          out += "\\u00";
-          out.push_back(kHex[b >> 4]);
-          out.push_back(kHex[b & 0xF]);
-      }
       continue;
     }
     const std::size_t start = pos;
     const char32_t c = text::DecodeAt(s, pos);
     if (c == 0x2028) {
-      out += "\\u2028";
+      put(std::string_view("\\u2028"));
     } else if (c == 0x2029) {
-      out += "\\u2029";
+      put(std::string_view("\\u2029"));
     } else if (c == text::kReplacement && pos - start == 1) {
-      out += "\xEF\xBF\xBD";
+      put(std::string_view("\xEF\xBF\xBD"));
     } else {
-      out.append(s.substr(start, pos - start));
+      put(s.substr(start, pos - start));
     }
   }
-  out.push_back('"');
+  put(std::string_view("\""));
+}
+
+}  // namespace
+
+void AppendString(std::string& out, std::string_view s) {
+  escapeString(s, [&out](std::string_view piece) { out.append(piece); });
+}
+
+std::size_t EscapedSize(std::string_view s) {
+  std::size_t size = 0;
+  escapeString(s, [&size](std::string_view piece) { size += piece.size(); });
+  return size;
 }
 
 void Writer::beforeValue() {
-  if (needComma_) out_.push_back(',');
+  if (needComma_) put(",");
   needComma_ = true;
 }
 
 Writer& Writer::BeginObject() {
   beforeValue();
-  out_.push_back('{');
+  put("{");
   needComma_ = false;
   return *this;
 }
 
 Writer& Writer::EndObject() {
-  out_.push_back('}');
+  put("}");
   needComma_ = true;
   return *this;
 }
 
 Writer& Writer::BeginArray() {
   beforeValue();
-  out_.push_back('[');
+  put("[");
   needComma_ = false;
   return *this;
 }
 
 Writer& Writer::EndArray() {
-  out_.push_back(']');
+  put("]");
   needComma_ = true;
   return *this;
 }
 
 Writer& Writer::Key(std::string_view key) {
-  beforeValue();
-  AppendString(out_, key);
-  out_.push_back(':');
+  String(key);
+  put(":");
   needComma_ = false;
   return *this;
 }
 
 Writer& Writer::String(std::string_view value) {
   beforeValue();
-  AppendString(out_, value);
+  if (out_ != nullptr) {
+    AppendString(*out_, value);
+  } else {
+    counted_ += EscapedSize(value);
+  }
   return *this;
 }
 
 Writer& Writer::Bool(bool value) {
   beforeValue();
-  out_ += value ? "true" : "false";
+  put(value ? "true" : "false");
   return *this;
 }
 
 Writer& Writer::Int(std::int64_t value) {
   beforeValue();
-  fmt::format_to(std::back_inserter(out_), "{}", value);
+  char digits[24];
+  put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
   return *this;
 }
 
 Writer& Writer::Null() {
   beforeValue();
-  out_ += "null";
+  put("null");
   return *this;
 }
 
 Writer& Writer::Raw(std::string_view json) {
   beforeValue();
-  out_.append(json);
+  put(json);
   return *this;
 }
 

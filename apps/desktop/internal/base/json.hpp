@@ -21,10 +21,20 @@ namespace quillmere::json {
 // text is also safe inside HTML and script; invalid UTF-8 becomes U+FFFD.
 void AppendString(std::string& out, std::string_view s);
 
-// A compact JSON writer that places the commas itself.
+// The number of bytes that AppendString appends for s.
+std::size_t EscapedSize(std::string_view s);
+
+// A compact JSON writer that places the commas itself. A writer made without
+// a string only counts the bytes it would append: the same calls on a
+// counting writer first give the size of a buffer that the text then fills
+// without growing.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  explicit Writer(std::string& out) : out_(&out) {}
+  Writer() = default;
+
+  // The bytes counted so far by a counting writer.
+  std::size_t Counted() const { return counted_; }
 
   Writer& BeginObject();
   Writer& EndObject();
@@ -41,8 +51,16 @@ class Writer {
 
  private:
   void beforeValue();
+  void put(std::string_view text) {
+    if (out_ != nullptr) {
+      out_->append(text);
+    } else {
+      counted_ += text.size();
+    }
+  }
 
-  std::string& out_;
+  std::string* out_ = nullptr;  // null: counting
+  std::size_t counted_ = 0;
   bool needComma_ = false;
 };
 

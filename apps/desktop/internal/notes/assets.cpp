@@ -81,6 +81,15 @@ Result<std::string> Store::ImportNoteImageFromPath(std::string_view noteId, cons
 }
 
 Result<std::string> Store::NoteImageDataURL(std::string_view noteId, std::string_view assetId) {
+  std::string url;
+  if (auto appended = AppendNoteImageDataURL(noteId, assetId, url, 0); !appended) {
+    return std::unexpected(appended.error());
+  }
+  return url;
+}
+
+Result<void> Store::AppendNoteImageDataURL(std::string_view noteId, std::string_view assetId, std::string& out,
+                                           std::size_t roomAfter) {
   if (text::IsBlank(noteId) || text::IsBlank(assetId)) return Fail("note id and asset id are required");
   if (assetId.find("..") != std::string_view::npos || assetId.find_first_of("/\\") != std::string_view::npos) {
     return Fail("invalid asset id");
@@ -104,12 +113,10 @@ Result<std::string> Store::NoteImageDataURL(std::string_view noteId, std::string
   const std::string type =
       MediaTypes::System().TypeByExtension(extensionOf(match->name)).value_or("application/octet-stream");
 
-  std::string url;
-  const std::size_t size = 5 + type.size() + 8 + base64::EncodedSize(bytes->size());
-  url.reserve(size + 2);
-  url.append("data:").append(type).append(";base64,");
-  base64::Encode(url, *bytes);
-  return url;
+  out.reserve(out.size() + 5 + type.size() + 8 + base64::EncodedSize(bytes->size()) + roomAfter);
+  out.append("data:").append(type).append(";base64,");
+  base64::Encode(out, *bytes);
+  return {};
 }
 
 }  // namespace quillmere::notes

@@ -107,9 +107,12 @@ class Store {
   // Reads a regular file only (links followed); a path holding a NUL byte is
   // refused before anything else.
   Result<std::string> ImportNoteImageFromPath(std::string_view noteId, const std::string& filePath);
-  // The picture as a data URL. The returned string has room for two more
-  // bytes, so a caller can quote it in place.
+  // The picture as a data URL.
   Result<std::string> NoteImageDataURL(std::string_view noteId, std::string_view assetId);
+  // The same, appended to out with room for roomAfter more bytes, so that a
+  // caller can write around it without a copy; out is unchanged on failure.
+  Result<void> AppendNoteImageDataURL(std::string_view noteId, std::string_view assetId, std::string& out,
+                                      std::size_t roomAfter);
 
   // Export (export_format.cpp): the bytes of the note's export file. "pdf"
   // prints the backend's HTML document with the browser, whose error passes

@@ -383,13 +383,16 @@ struct PendingReply {
   ReplyPtr reply;
   GObjectPtr<JSCContext> context;
 
-  // The JSON text of a result, or undefined for a method without one.
-  void Settle(const Result<std::string>& result) {
+  // The JSON text of a result, or undefined for a method without one. The
+  // text is handed over as it is, not copied: a list's is tens of megabytes.
+  void Settle(Result<std::string> result) {
     if (result && result->empty()) {
       GObjectPtr<JSCValue> value(jsc_value_new_undefined(context.get()));
       webkit_script_message_reply_return_value(reply.get(), value.get());
     } else if (result) {
-      GBytes* bytes = g_bytes_new(result->data(), result->size());
+      auto* text = new std::string(std::move(*result));
+      GBytes* bytes = g_bytes_new_with_free_func(
+          text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
       GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context.get(), bytes));
       g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(reply.get(), value.get());
@@ -445,9 +448,9 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
                    GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
   bool started = state.StartWorker([self = state.shared_from_this(), call = std::move(*call), pending = std::move(pending)]() mutable {
     Result<std::string> result = invoke(self->options, call);
-    PostToMain([self, result = std::move(result), pending = std::move(pending)] {
+    PostToMain([self, result = std::move(result), pending = std::move(pending)]() mutable {
       // A reply for a window that is gone is dropped.
-      if (self->view != nullptr) pending->Settle(result);
+      if (self->view != nullptr) pending->Settle(std::move(result));
     });
   });
   // Refused only after the main loop has ended, when no page is left to answer.
