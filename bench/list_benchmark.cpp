@@ -1,7 +1,10 @@
 // Times the notes list against the bare reading of its rows, on generated
-// stores of 1,000, 10,000 and 100,000 notes, and the fast search against the
-// window-by-window comparison on the smallest one. Prints the figures and
-// the ratios with their targets; exits with status 1 when a target is missed.
+// stores of 1,000, 10,000 and 100,000 notes: the store's list and search,
+// and the bound call ListNotes end to end as the window makes it (arguments
+// read, list built, its answer's JSON text written); and the fast search
+// against the window-by-window comparison on the smallest store. Prints the
+// figures and the ratios with their targets; exits with status 1 when a
+// target is missed.
 //
 //   list_benchmark [--skip-literal] [N ...]     (default: 1000 10000 100000)
 //
@@ -24,11 +27,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.hpp"
+#include "app/bound_methods.hpp"
 #include "base/clock.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "bench/generated_bodies.hpp"
 #include "bench/timing.hpp"
+#include "driver/scripted_shell.hpp"
 #include "notes/language.hpp"
 #include "notes/participants.hpp"
 #include "notes/plaintext.hpp"
@@ -215,11 +221,26 @@ constexpr Query kQueries[] = {
     {"Greek, sigma", "ΣΗΜΕΙΏΣΕΙΣ"},
 };
 
+// The query of the search that keeps most notes, which then all get a
+// snippet around their match as their preview.
+constexpr std::string_view kMostNotes = "e";
+
+// A bound call's time and the size of its answer.
+struct Bound {
+  double ms = 0;
+  std::size_t answerBytes = 0;
+  std::size_t rows = 0;
+};
+
 struct Figures {
   std::size_t n = 0;
   StoreStats stats;
   double bare = 0;
   double list = 0;
+  double listMost = 0;          // Store::List with kMostNotes
+  std::size_t most = 0;         // the notes it keeps
+  Bound bound;                  // ListNotes("all", "") through the method table
+  Bound boundMost;              // ListNotes("all", kMostNotes) through the method table
   std::vector<double> search;       // per query
   std::vector<std::size_t> hits;    // per query
   std::vector<double> literal;      // per query, only for the literal run
@@ -240,8 +261,27 @@ Figures measure(std::size_t n, bool withLiteral) {
   if (!stats) die("fill", stats.error());
   f.stats = *stats;
 
+  // The application as the window has it, with this store open: the bound
+  // call parses its arguments, lists, and writes its answer's JSON text.
+  app::SaveFlushGate gate;
+  App app(gate);
+  driver::ScriptedShell shell{shell::Options{}};
+  app.startup(shell);
+  if (auto opened = app.SetDataDirectory(dir.path()); !opened) die("open store in the application", opened.error());
+  BoundMethods methods(app);
+  auto boundList = [&](std::string_view query, Bound& into) {
+    std::string args;
+    json::Writer(args).BeginArray().String("all").String(query).EndArray();
+    auto answer = methods.Invoke("ListNotes", json::PaddedText(args));
+    if (!answer) die("bound list", answer.error());
+    into.answerBytes = answer->size();
+    // One row object a note: count its ids.
+    into.rows = 0;
+    for (std::size_t at = 0; (at = answer->find(R"({"id":")", at)) != std::string::npos; ++at) ++into.rows;
+  };
+
   const int reps = n >= 100000 ? 5 : n >= 10000 ? 9 : 21;
-  std::vector<double> bare, all;
+  std::vector<double> bare, all, allMost, bound, boundMost;
   std::vector<std::vector<double>> search(std::size(kQueries));
   f.hits.assign(std::size(kQueries), 0);
   std::uint64_t checksum = 0;
@@ -254,9 +294,17 @@ Figures measure(std::size_t n, bool withLiteral) {
     std::size_t listed = 0;
     const double l = millisecondsOf([&] { listed = list(**store, "").size(); });
     if (listed != f.stats.listed) die("list", Error("row count differs from the notes stored"));
+    const double lm = millisecondsOf([&] { f.most = list(**store, kMostNotes).size(); });
+    const double bl = millisecondsOf([&] { boundList("", f.bound); });
+    if (f.bound.rows != f.stats.listed) die("bound list", Error("row count differs from the notes stored"));
+    const double blm = millisecondsOf([&] { boundList(kMostNotes, f.boundMost); });
+    if (f.boundMost.rows != f.most) die("bound list", Error("row count differs from the list's"));
     if (rep >= 0) {
       bare.push_back(b);
       all.push_back(l);
+      allMost.push_back(lm);
+      bound.push_back(bl);
+      boundMost.push_back(blm);
     }
     for (std::size_t q = 0; q < std::size(kQueries); ++q) {
       const double s = millisecondsOf([&] { f.hits[q] = list(**store, kQueries[q].text).size(); });
@@ -265,6 +313,9 @@ Figures measure(std::size_t n, bool withLiteral) {
   }
   f.bare = median(bare);
   f.list = median(all);
+  f.listMost = median(allMost);
+  f.bound.ms = median(bound);
+  f.boundMost.ms = median(boundMost);
   for (auto& s : search) f.search.push_back(median(s));
 
   if (withLiteral) {
@@ -304,8 +355,15 @@ void printFigures(const Figures& f) {
              f.n - f.stats.listed, f.stats.bodyBytes / 1e6, f.stats.fileBytes / 1e6);
   fmt::print("  {:<48} {:>11} {:>8} {:>12}\n", "measurement (median)", "ms", "rows", "/ bare read");
   fmt::print("  {:<48} {:>11.2f} {:>8} {:>12}\n", "bare read of the rows", f.bare, f.stats.listed, "1.00");
-  fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}\n", "ListNotes(\"all\", \"\")", f.list, f.stats.listed,
+  fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}\n", "Store::List(\"all\", \"\")", f.list, f.stats.listed,
              f.list / f.bare);
+  fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}\n", fmt::format("Store::List(\"all\", \"{}\")", kMostNotes),
+             f.listMost, f.most, f.listMost / f.bare);
+  for (const auto& [label, b] : {std::pair{std::string("bound ListNotes(\"all\", \"\")"), f.bound},
+                                 std::pair{fmt::format("bound ListNotes(\"all\", \"{}\")", kMostNotes), f.boundMost}}) {
+    fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}   answer {:.1f} MB\n", label, b.ms, b.rows, b.ms / f.bare,
+               b.answerBytes / 1e6);
+  }
   for (std::size_t q = 0; q < f.search.size(); ++q) {
     fmt::print("  {:<48} {:>11.2f} {:>8} {:>12.2f}\n",
                fmt::format("search {}: \"{}\"", kQueries[q].label, kQueries[q].text), f.search[q], f.hits[q],
@@ -358,6 +416,10 @@ int main(int argc, char** argv) {
           {fmt::format("search over {} notes / bare read (slowest query)", f.n), worst, 1.5, true, judged});
       targets.push_back({fmt::format("list without query over {} notes / bare read", f.n), f.list / f.bare, 1.3,
                          true, judged});
+      targets.push_back({fmt::format("bound ListNotes, no query, {} notes / bare read", f.n), f.bound.ms / f.bare,
+                         1.3, true, judged});
+      targets.push_back({fmt::format("bound ListNotes, query \"{}\", {} notes / bare read", kMostNotes, f.n),
+                         f.boundMost.ms / f.bare, 1.3, true, judged});
     }
     if (!f.literal.empty()) {
       double least = 1e300;

@@ -75,7 +75,6 @@ struct Method {
 
 void write(json::Writer& w, std::string_view text) { w.String(text); }
 void write(json::Writer& w, bool flag) { w.Bool(flag); }
-void write(json::Writer& w, const std::vector<std::string>& texts) { w.StringArray(texts); }
 
 void write(json::Writer& w, const notes::StorageInfo& info) {
   w.BeginObject()
@@ -145,16 +144,9 @@ void write(json::Writer& w, const notes::AppPreferencesState& state) {
   w.BeginObject().Key("language").String(state.language).EndObject();
 }
 
-template <typename T>
-void write(json::Writer& w, const std::vector<T>& values) {
-  w.BeginArray();
-  for (const auto& value : values) write(w, value);
-  w.EndArray();
-}
 
 // The JSON text written once, into a buffer of its final size: a counting
-// pass over the value first gives the size. A list of many notes is tens of
-// megabytes.
+// pass over the value first gives the size.
 template <typename T>
 std::string encode(const T& value) {
   json::Writer counter;
@@ -164,6 +156,13 @@ std::string encode(const T& value) {
   json::Writer w(out);
   write(w, value);
   return out;
+}
+
+// A list's text, tens of megabytes for many notes, is counted and written
+// in slices on several threads.
+template <typename T>
+std::string encode(const std::vector<T>& values) {
+  return json::ArrayText(values, [](json::Writer& w, const T& value) { write(w, value); });
 }
 
 // A data URL holds only characters that JSON and HTML take as they are, so

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/json_reader.hpp"
 #include "base/text.hpp"
@@ -24,6 +25,27 @@ constexpr std::array<bool, 256> kNotPlain = [] {
   table[0xE2] = true;
   return table;
 }();
+
+// The first of the eight bytes at p that is not plain ASCII (a byte of
+// kNotPlain or one of 0x80 and above), or 8. Eight bytes are looked at in
+// one go: most text is long runs of plain ASCII.
+std::size_t firstNotPlainAscii(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  // A byte is flagged when its high bit is set, when it is below 0x20, or
+  // when it equals one of the five: (v - 1) & ~v has its high bit set where
+  // v is 0. Flags may stand on bytes after a flagged one, never before.
+  const auto zeroOf = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  std::uint64_t flags = x & kHigh;
+  flags |= (x - kOnes * 0x20) & ~x & kHigh;
+  for (const std::uint64_t c : {std::uint64_t{'"'}, std::uint64_t{'\\'}, std::uint64_t{'<'}, std::uint64_t{'>'},
+                                std::uint64_t{'&'}}) {
+    flags |= zeroOf(x ^ (kOnes * c));
+  }
+  return flags == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+}
 
 // The escape of an ASCII byte that needs one.
 std::string_view asciiEscape(unsigned char b, char (&buf)[6]) {
@@ -50,16 +72,31 @@ std::string_view asciiEscape(unsigned char b, char (&buf)[6]) {
 template <typename Put>
 void escapeString(std::string_view s, Put&& put) {
   char buf[6];
+  const std::size_t n = s.size();
+  std::size_t pos = 0;  // where the run not yet handed over begins
+  std::size_t at = 0;
   put(std::string_view("\""));
-  if (simdjson::validate_utf8(s.data(), s.size())) {
-    std::size_t pos = 0;
-    std::size_t at = 0;
+  // Plain ASCII first, which most texts are throughout.
+  for (;;) {
+    while (at + 8 <= n) {
+      const std::size_t skip = firstNotPlainAscii(s.data() + at);
+      at += skip;
+      if (skip < 8) break;
+    }
+    while (at < n && static_cast<unsigned char>(s[at]) < 0x80 && !kNotPlain[static_cast<unsigned char>(s[at])]) ++at;
+    if (at == n || static_cast<unsigned char>(s[at]) >= 0x80) break;
+    put(s.substr(pos, at - pos));
+    put(asciiEscape(static_cast<unsigned char>(s[at]), buf));
+    pos = ++at;
+  }
+  if (at < n && simdjson::validate_utf8(s.data() + at, n - at)) {
+    // Valid UTF-8 from here on: only the bytes of kNotPlain need a look.
     for (;;) {
-      while (at < s.size() && !kNotPlain[static_cast<unsigned char>(s[at])]) ++at;
-      if (at == s.size()) break;
+      while (at < n && !kNotPlain[static_cast<unsigned char>(s[at])]) ++at;
+      if (at == n) break;
       const auto b = static_cast<unsigned char>(s[at]);
       if (b == 0xE2) {
-        // Valid UTF-8: two continuation bytes follow.
+        // Two continuation bytes follow.
         if (s[at + 1] == '\x80' && (s[at + 2] == '\xA8' || s[at + 2] == '\xA9')) {
           put(s.substr(pos, at - pos));
           put(s[at + 2] == '\xA8' ? std::string_view("\\u2028") : std::string_view("\\u2029"));
@@ -73,51 +110,48 @@ void escapeString(std::string_view s, Put&& put) {
       put(asciiEscape(b, buf));
       pos = ++at;
     }
-    put(s.substr(pos));
-    put(std::string_view("\""));
-    return;
-  }
-  // Invalid UTF-8: character by character, each offending byte as U+FFFD.
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    std::size_t run = pos;
-    while (run < s.size() && static_cast<unsigned char>(s[run]) < 0x80 && !kNotPlain[static_cast<unsigned char>(s[run])]) {
-      ++run;
-    }
-    put(s.substr(pos, run - pos));
-    pos = run;
-    if (pos == s.size()) break;
-    const auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) {
-      put(asciiEscape(b, buf));
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    const char32_t c = text::DecodeAt(s, pos);
-    if (c == 0x2028) {
-      put(std::string_view("\\u2028"));
-    } else if (c == 0x2029) {
-      put(std::string_view("\\u2029"));
-    } else if (c == text::kReplacement && pos - start == 1) {
-      put(std::string_view("\xEF\xBF\xBD"));
-    } else {
-      put(s.substr(start, pos - start));
+  } else if (at < n) {
+    // Invalid UTF-8: character by character, each offending byte as U+FFFD.
+    while (at < n) {
+      while (at < n && static_cast<unsigned char>(s[at]) < 0x80 && !kNotPlain[static_cast<unsigned char>(s[at])]) {
+        ++at;
+      }
+      if (at == n) break;
+      const auto b = static_cast<unsigned char>(s[at]);
+      put(s.substr(pos, at - pos));
+      if (b < 0x80) {
+        put(asciiEscape(b, buf));
+        pos = ++at;
+        continue;
+      }
+      const std::size_t start = at;
+      const char32_t c = text::DecodeAt(s, at);
+      if (c == 0x2028) {
+        put(std::string_view("\\u2028"));
+      } else if (c == 0x2029) {
+        put(std::string_view("\\u2029"));
+      } else if (c == text::kReplacement && at - start == 1) {
+        put(std::string_view("\xEF\xBF\xBD"));
+      } else {
+        put(s.substr(start, at - start));
+      }
+      pos = at;
     }
   }
+  put(s.substr(pos));
   put(std::string_view("\""));
 }
 
 }  // namespace
 
 void AppendString(std::string& out, std::string_view s) {
-  escapeString(s, [&out](std::string_view piece) { out.append(piece); });
+  Writer(out).String(s);
 }
 
 std::size_t EscapedSize(std::string_view s) {
-  std::size_t size = 0;
-  escapeString(s, [&size](std::string_view piece) { size += piece.size(); });
-  return size;
+  Writer counter;
+  counter.String(s);
+  return counter.Counted();
 }
 
 void Writer::beforeValue() {
@@ -160,11 +194,7 @@ Writer& Writer::Key(std::string_view key) {
 
 Writer& Writer::String(std::string_view value) {
   beforeValue();
-  if (out_ != nullptr) {
-    AppendString(*out_, value);
-  } else {
-    counted_ += EscapedSize(value);
-  }
+  escapeString(value, [this](std::string_view piece) { put(piece); });
   return *this;
 }
 
