@@ -75,13 +75,7 @@ Result<std::string> validateBlockHighlightColorName(std::string_view name) {
 }
 
 Result<void> seedDefaultBlockHighlightColors(sqlite::Pool& db) {
-  // The count and the rows are one transaction that holds the write lock, so
-  // that two copies opening one new database fill the palette once.
-  return db.WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
-    auto count = conn.ReadOne("count block_highlight_colors", "SELECT COUNT(*) FROM block_highlight_colors",
-                              [](const sqlite::Row& row) { return row.Int(0); });
-    if (!count) return std::unexpected(count.error());
-    if (*count > 0) return {};
+  return db.FillIfEmpty("block_highlight_colors", [](sqlite::Connection& conn) -> Result<void> {
     const std::string now = NowTimestamp();
     for (const DefaultColor& d : kDefaultBlockHighlightColors) {
       auto background = normalizeHexColor(d.backgroundColor);

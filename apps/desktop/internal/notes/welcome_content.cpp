@@ -25,13 +25,7 @@ const std::vector<WelcomeContent>& defaultWelcomeContent() {
 }
 
 Result<void> seedDefaultWelcomeContent(sqlite::Pool& db) {
-  // The count and the rows are one transaction that holds the write lock, so
-  // that two copies opening one new database fill the table once.
-  return db.WriteTransaction([](sqlite::Connection& conn) -> Result<void> {
-    auto count = conn.ReadOne("count welcome_content", "SELECT COUNT(*) FROM welcome_content",
-                              [](const sqlite::Row& row) { return row.Int(0); });
-    if (!count) return std::unexpected(count.error());
-    if (*count > 0) return {};
+  return db.FillIfEmpty("welcome_content", [](sqlite::Connection& conn) -> Result<void> {
     for (const WelcomeContent& w : kDefaultWelcomeContent) {
       auto inserted = conn.Run(fmt::format("insert welcome_content {}", w.locale),
                                "INSERT INTO welcome_content (locale, title, lead, body, next_hint) VALUES (?, ?, ?, ?, ?)",

@@ -286,6 +286,21 @@ class Pool {
   template <typename Fn>
   Result<void> WriteTransaction(Fn&& fn);
 
+  // Runs fill in one such transaction when table (a name of the caller's
+  // own, never outside input) holds no row, so that of two copies filling
+  // one new database, one fills it. The count fails named "count <table>".
+  template <typename Fn>
+  Result<void> FillIfEmpty(std::string_view table, Fn&& fill) {
+    return WriteTransaction([&](Connection& conn) -> Result<void> {
+      const std::string name(table);
+      auto count = conn.ReadOne("count " + name, "SELECT COUNT(*) FROM " + name,
+                                [](const Row& row) { return row.Int(0); });
+      if (!count) return std::unexpected(count.error());
+      if (*count > 0) return {};
+      return fill(conn);
+    });
+  }
+
   // How long the writes from now on wait for a write lock that another
   // connection holds: a store waits while it is being opened (two copies of
   // the application starting at once), and not at all afterwards.
