@@ -212,8 +212,12 @@ Result<Lease> Pool::Acquire() {
 void Pool::release(std::unique_ptr<Connection> conn) {
   std::unique_ptr<Connection> surplus;
   std::lock_guard<std::mutex> lock(mu_);
-  if (closed_ || idle_.size() >= kMaxIdle) {
+  if (closed_) {
     surplus = std::move(conn);  // closed after the lock is released
+  } else if (idle_.size() >= kMaxIdle) {
+    // Others are still open; the log is folded back when the pool closes.
+    conn->SkipCheckpointOnClose();
+    surplus = std::move(conn);
   } else {
     idle_.push_back(std::move(conn));
   }
