@@ -2,12 +2,15 @@
 
 // The note body document as the backend reads it. Every reader of bodies
 // (the plain text and the export's typed decode) goes through one reading of
-// a stored body (its trim, its JSON value, its "root") and of a node's keys.
-// Below that, the export's typed model of the nodes and its decode, which
-// is all or nothing over a whole subtree. Plain functions without state;
-// safe from any thread.
+// a stored body (its trim, its JSON value, its "root") and of a node's keys,
+// with the checking token reader: no tree of the JSON is built, and nothing
+// recurses per level of the document. Below that, the export's typed model
+// of the nodes and its decode, which is all or nothing over a whole subtree.
+// Plain functions without state; safe from any thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "../base/json.hpp"
+#include "../base/json_reader.hpp"
 
 namespace quillmere::notes {
 
@@ -24,7 +28,8 @@ namespace quillmere::notes {
 enum class BodyShape {
   kBlank,        // nothing but white space
   kNotDocument,  // not one JSON value; or neither an object nor null; or a
-                 // "root" that is neither an object nor null
+                 // "root" that is neither an object nor null, or that its
+                 // reader refused
   kEmpty,        // the JSON null, or an object without "root" or with a null one
   kRoot,         // an object whose "root" is an object
 };
@@ -32,12 +37,17 @@ enum class BodyShape {
 struct BodyDocument {
   BodyShape shape = BodyShape::kBlank;
   std::string_view trimmed;  // the body without its surrounding white space
-  json::Element root;        // kRoot only; lives as long as the parser's document
 };
 
-// Reads a body with the given parser. Keys are matched in any letter case;
-// of several "root" keys the last that is not null counts.
-BodyDocument readBodyDocument(std::string_view body, simdjson::dom::parser& parser);
+// Reads the node whose "{" the reader has just read, up to its "}"; false
+// when the node does not decode.
+using RootReader = std::function<bool(json::Reader&)>;
+
+// Trims the body and reads its JSON value: an object, whose keys are matched
+// in any letter case, or null. Every "root" that is an object goes to
+// readRoot; of several, the last that is not null counts, and the reader
+// must let it take the place of the ones before.
+BodyDocument readBodyDocument(std::string_view body, const RootReader& readRoot);
 
 // The keys of a node object that some reader knows, matched in any letter
 // case (json::SameKey).
@@ -63,6 +73,14 @@ enum class NodeKey {
 extern const json::FieldNames kNodeKeyNames;
 
 inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNodeKeyNames.Find(key)); }
+
+// How deep the nodes of a document may nest for the export's decode: a
+// document nested deeper does not decode, and the export takes its plain
+// text. The renderers walk the decoded tree by recursion, a few calls for
+// each level, on the stack of the thread that runs the export; this keeps
+// that walk within a small part of the smallest stack it may get. The
+// editor nests at most about 260 deep (lists indented 128 times).
+inline constexpr std::size_t kExportDepthLimit = 100000000;
 
 // ---- The export's typed model
 
@@ -117,14 +135,16 @@ struct exportNode {
 };
 
 // A decoded body document (or node). Copies share what the nodes point
-// into: the parsed text and the nodes themselves.
+// into: a copy of the decoded text, the texts that had escapes, and the
+// nodes themselves.
 struct exportDoc {
   exportNode root;
   std::shared_ptr<const void> storage;
 };
 
 // The decoded root of a body's document; nothing when the body is blank or
-// does not decode. "{}", "null" and a null "root" give an empty root.
+// does not decode, or nests deeper than kExportDepthLimit. "{}", "null" and
+// a null "root" give an empty root.
 std::optional<exportDoc> parseExportDoc(std::string_view body);
 
 // The same decode of one node's JSON text; nothing when it does not decode.
