@@ -139,6 +139,15 @@ TEST(ExportMarkdownTest, Lists) {
   for (const auto& c : cases) EXPECT_EQ(c.want, markdownOf(c.blocks)) << c.name;
 }
 
+TEST(ExportMarkdownTest, DocumentsNestedBeyondTheDepthLimitAreWrittenAsPlainText) {
+  std::string quoted;
+  for (std::size_t i = 0; i + 2 < kExportDepthLimit; ++i) quoted += "> ";
+  EXPECT_EQ("# T\n\n" + quoted + "deep\n\n", buildExportMD(NoteWith("T", NestedDocument(kExportDepthLimit, false))));
+  for (const bool lists : {false, true}) {
+    EXPECT_EQ("# T\n\ndeep\n", buildExportMD(NoteWith("T", NestedDocument(kExportDepthLimit + 1, lists)))) << lists;
+  }
+}
+
 TEST(ExportMarkdownTest, ListsRenderAsOnWholeStrings) {
   for (const std::string& body : GeneratedDocuments(20261212, 400)) {
     const auto want = LiteralBodyMarkdown(body);

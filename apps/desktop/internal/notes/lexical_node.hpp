@@ -74,13 +74,16 @@ extern const json::FieldNames kNodeKeyNames;
 
 inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNodeKeyNames.Find(key)); }
 
-// How deep the nodes of a document may nest for the export's decode: a
-// document nested deeper does not decode, and the export takes its plain
-// text. The renderers walk the decoded tree by recursion, a few calls for
-// each level, on the stack of the thread that runs the export; this keeps
-// that walk within a small part of the smallest stack it may get. The
-// editor nests at most about 260 deep (lists indented 128 times).
-inline constexpr std::size_t kExportDepthLimit = 100000000;
+// How deep the nodes of a document may nest for the export's typed decode
+// (the root is 1 deep): a document nested deeper does not decode, and the
+// export writes its plain text instead. The renderers walk the decoded tree
+// by recursion on the stack of the thread that runs the export, at most
+// about 300 bytes a level optimized (1.4 KB in a debug build with address
+// sanitizing). A thread's stack is the stack size limit, 8 MiB by default,
+// or 2 MiB when that limit is unlimited; 1000 levels take a small part of
+// either. The editor's deepest documents, lists indented 128 times, nest
+// about 260 deep.
+inline constexpr std::size_t kExportDepthLimit = 1000;
 
 // ---- The export's typed model
 
