@@ -66,8 +66,9 @@ TEST(ExportDocumentsTest, Headers) {
 }
 
 std::string markdownOf(const Nodes& blocks) {
+  const std::string body = DocumentOf(blocks);
   std::string out;
-  lexicalToMarkdown(parseExportDoc(DocumentOf(blocks))->root, 0, out);
+  lexicalToMarkdown(parseExportDoc(body)->root, 0, out);
   return out;
 }
 

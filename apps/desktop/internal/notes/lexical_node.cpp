@@ -75,16 +75,8 @@ class TextStore {
   std::size_t left_ = 0;
 };
 
-// What a decoded document keeps: the text it was read from, copied, so the
-// document does not depend on the caller's, and what points into it.
+// What a decoded document keeps besides the text it was read from.
 struct DocStorage {
-  explicit DocStorage(std::string_view source) : text(std::make_unique_for_overwrite<char[]>(source.size())) {
-    std::memcpy(text.get(), source.data(), source.size());
-    view = {text.get(), source.size()};
-  }
-
-  std::unique_ptr<char[]> text;
-  std::string_view view;
   NodeArena nodes;
   TextStore texts;
 };
@@ -362,21 +354,20 @@ BodyDocument readBodyDocument(std::string_view body, const RootReader& readRoot)
 
 std::optional<exportDoc> parseExportDoc(std::string_view body) {
   if (text::Trim(body).empty()) return std::nullopt;
-  auto storage = std::make_shared<DocStorage>(body);
+  auto storage = std::make_shared<DocStorage>();
   NodeDecoder decoder(*storage);
   exportNode root;
   // A later "root" overwrites the whole node.
-  const BodyDocument doc =
-      readBodyDocument(storage->view, [&](json::Reader& reader) { return decoder.decode(reader, root); });
+  const BodyDocument doc = readBodyDocument(body, [&](json::Reader& reader) { return decoder.decode(reader, root); });
   if (doc.shape != BodyShape::kRoot && doc.shape != BodyShape::kEmpty) return std::nullopt;
   return exportDoc{root, std::move(storage)};
 }
 
 std::optional<exportDoc> decodeExportNode(std::string_view json) {
-  auto storage = std::make_shared<DocStorage>(json);
+  auto storage = std::make_shared<DocStorage>();
   NodeDecoder decoder(*storage);
   exportNode root;
-  if (!readObjectOrNull(storage->view, [&](json::Reader& reader) { return decoder.decode(reader, root); })) {
+  if (!readObjectOrNull(json, [&](json::Reader& reader) { return decoder.decode(reader, root); })) {
     return std::nullopt;
   }
   return exportDoc{root, std::move(storage)};

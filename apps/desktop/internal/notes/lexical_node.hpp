@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "../base/json.hpp"
@@ -104,8 +105,8 @@ struct BlockHighlight {
 };
 
 // One node of the body document. A field whose key is absent or null is
-// empty, 0 or (checked) absent. Texts and children point into the exportDoc
-// that holds the node.
+// empty, 0 or (checked) absent. Texts point into the text that was decoded
+// or into the exportDoc that holds the node; children into the exportDoc.
 struct exportNode {
   std::string_view type;
   std::string_view text;
@@ -137,9 +138,10 @@ struct exportNode {
   bool hasHighlight() const { return !highlightBackgroundColor.empty(); }
 };
 
-// A decoded body document (or node). Copies share what the nodes point
-// into: a copy of the decoded text, the texts that had escapes, and the
-// nodes themselves.
+// A decoded body document (or node). Its texts are views into the decoded
+// text where they had no escapes, so that text must outlive the document:
+// a large body is not copied again. Copies share the rest that the nodes
+// point into: the texts that had escapes, and the nodes themselves.
 struct exportDoc {
   exportNode root;
   std::shared_ptr<const void> storage;
@@ -152,6 +154,14 @@ std::optional<exportDoc> parseExportDoc(std::string_view body);
 
 // The same decode of one node's JSON text; nothing when it does not decode.
 std::optional<exportDoc> decodeExportNode(std::string_view json);
+
+// Not for a string about to go, which the nodes would point into.
+template <typename Text>
+  requires std::is_same_v<Text, std::string>
+std::optional<exportDoc> parseExportDoc(Text&& body) = delete;
+template <typename Text>
+  requires std::is_same_v<Text, std::string>
+std::optional<exportDoc> decodeExportNode(Text&& json) = delete;
 
 // The bits of the JSON text of a "format" value: an integer as it is, another
 // number truncated toward zero (saturated at the ends of the range), a string
