@@ -190,18 +190,15 @@ class NodeDecoder {
   bool field(json::Reader& reader, Open& open);
 
   DocStorage& storage_;
-  // Kept by the thread, so the room they grew for one document serves the
-  // next.
-  static thread_local std::vector<exportNode> pending_;
-  static thread_local std::vector<Open> open_;
+  std::vector<exportNode> pending_;
+  std::vector<Open> open_;
 };
-
-thread_local std::vector<exportNode> NodeDecoder::pending_;
-thread_local std::vector<NodeDecoder::Open> NodeDecoder::open_;
 
 bool NodeDecoder::decode(json::Reader& reader, exportNode& node) {
   pending_.clear();
   open_.clear();
+  pending_.reserve(64);
+  open_.reserve(16);
   pending_.emplace_back();
   open_.push_back({0});
   while (!open_.empty()) {
