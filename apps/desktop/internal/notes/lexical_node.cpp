@@ -350,7 +350,6 @@ BodyDocument readBodyDocument(std::string_view body, const RootReader& readRoot)
 }
 
 std::optional<exportDoc> parseExportDoc(std::string_view body) {
-  if (text::Trim(body).empty()) return std::nullopt;
   auto storage = std::make_shared<DocStorage>();
   NodeDecoder decoder(*storage);
   exportNode root;

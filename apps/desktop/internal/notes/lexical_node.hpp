@@ -3,8 +3,8 @@
 // The note body document as the backend reads it. Every reader of bodies
 // (the plain text and the export's typed decode) goes through one reading of
 // a stored body (its trim, its JSON value, its "root") and of a node's keys,
-// with the checking token reader: no tree of the JSON is built, and nothing
-// recurses per level of the document. Below that, the export's typed model
+// with the checking token reader: no tree of the JSON is built, and the
+// reading does not recurse per level of the document. Below that, the export's typed model
 // of the nodes and its decode, which is all or nothing over a whole subtree.
 // Plain functions without state; safe from any thread.
 
@@ -78,12 +78,12 @@ inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNo
 // How deep the nodes of a document may nest for the export's typed decode
 // (the root is 1 deep): a document nested deeper does not decode, and the
 // export writes its plain text instead. The renderers walk the decoded tree
-// by recursion on the stack of the thread that runs the export, at most
-// about 300 bytes a level optimized (1.4 KB in a debug build with address
-// sanitizing). A thread's stack is the stack size limit, 8 MiB by default,
-// or 2 MiB when that limit is unlimited; 1000 levels take a small part of
-// either. The editor's deepest documents, lists indented 128 times, nest
-// about 260 deep.
+// by recursion on the stack of the thread that runs the export, which has
+// the process's stack size limit (8 MiB by default) or 2 MiB when there is
+// none. A level takes at most about 300 bytes there, so 1000 levels stay
+// under a sixth of the smaller one (1.4 KB a level in a debug build with
+// address sanitizing, run with 8 MiB). The editor writes far less: lists
+// indented 128 times, the most its reading keeps, nest about 260 deep.
 inline constexpr std::size_t kExportDepthLimit = 1000;
 
 // ---- The export's typed model
