@@ -75,6 +75,14 @@ extern const json::FieldNames kNodeKeyNames;
 
 inline NodeKey nodeKeyOf(std::string_view key) { return static_cast<NodeKey>(kNodeKeyNames.Find(key)); }
 
+// The same for the keys that the plain text reads, the first three of
+// NodeKey, in a table of their own: the list looks every key of every node
+// up in it, and a short table answers faster.
+inline NodeKey textNodeKeyOf(std::string_view key) {
+  static const json::FieldNames names{"type", "text", "children"};
+  return static_cast<NodeKey>(names.Find(key));
+}
+
 // How deep the nodes of a document may nest for the export's typed decode
 // (the root is 1 deep): a document nested deeper does not decode, and the
 // export writes its plain text instead. The renderers walk the decoded tree

@@ -67,8 +67,8 @@ bool collectText(json::Reader& reader, std::string& out) {
       continue;
     }
     // A key; its value follows.
-    const NodeKey field = nodeKeyOf(reader.Text());
-    if (field != NodeKey::kType && field != NodeKey::kText && field != NodeKey::kChildren) {
+    const NodeKey field = textNodeKeyOf(reader.Text());
+    if (field == NodeKey::kNone) {
       if (!reader.Skip()) return false;
       continue;
     }
