@@ -784,5 +784,24 @@ TEST_F(ExportTest, WithoutABrowserPdfFailsAfterTheDialogAndTheOtherFormatsWork) 
   }
 }
 
+TEST_F(ExportTest, ABodyNestedAHundredThousandDeepIsExportedAsItsPlainText) {
+  for (const bool lists : {false, true}) {
+    std::string body;
+    json::Writer(body).String(testing::NestedDocument(100000, lists));
+    EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", quoted(id) + ", " + body));
+    for (const std::string format : {"txt", "md", "html", "pdf"}) {
+      answer(out / ("n." + format));
+      EXPECT_EQ(R"({"result":null})", call("ExportNote", quoted(id) + ", " + quoted(format))) << format;
+    }
+    // After the header (title and date), the plain text alone.
+    EXPECT_TRUE(testing::ReadFile(out / "n.txt").ends_with("Z\n\ndeep\n"));
+    EXPECT_TRUE(testing::ReadFile(out / "n.md").ends_with("Z\n\ndeep\n"));
+    const std::string html = testing::ReadFile(out / "n.html");
+    EXPECT_TRUE(html.ends_with("Z</p>\n<p>deep</p>\n</body>\n</html>\n")) << html;
+    EXPECT_EQ("%PDF-fake\n" + html + std::string(64, '0') + "\n", testing::ReadFile(out / "n.pdf"));
+    EXPECT_NE(std::string::npos, call("ListNotes", R"("", "")").find(R"("preview":"deep")"));
+  }
+}
+
 }  // namespace
 }  // namespace quillmere

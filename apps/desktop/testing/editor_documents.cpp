@@ -126,6 +126,27 @@ std::string DocumentOf(const Nodes& children) {
   return fmt::format(R"({{"root":{}}})", element("root", children, "", "null"));
 }
 
+std::string NestedDocument(std::size_t depth, bool lists) {
+  // Each wrapping node written around a stand-in child and cut there.
+  struct Halves {
+    std::string open, close;
+  };
+  const auto halves = [](const std::string& node) {
+    const std::size_t at = node.find('@');
+    return Halves{node.substr(0, at), node.substr(at + 1)};
+  };
+  const Halves quote = halves(QuoteNode({"@"}));
+  const Halves list = halves(ListNode("bullet", {"@"}));
+  const Halves item = halves(ListItemNode({"@"}, 0, 1));
+  const auto wrapper = [&](std::size_t level) -> const Halves& { return !lists ? quote : level % 2 == 0 ? list : item; };
+  const std::size_t wrappers = depth - 2;
+  std::string nested;
+  for (std::size_t level = 0; level < wrappers; ++level) nested += wrapper(level).open;
+  nested += TextNode("deep");
+  for (std::size_t level = wrappers; level-- > 0;) nested += wrapper(level).close;
+  return DocumentOf({nested});
+}
+
 namespace {
 
 constexpr std::string_view kWords[] = {

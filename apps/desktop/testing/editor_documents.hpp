@@ -42,6 +42,11 @@ std::string RuleNode();
 std::string ImageNode(std::string_view assetId, std::string_view altText = "");
 std::string DocumentOf(const Nodes& children);
 
+// A document whose nodes nest depth deep (the root is 1 deep; depth at least
+// 2): quotes one in the other, or else lists in list items, around the text
+// "deep".
+std::string NestedDocument(std::size_t depth, bool lists);
+
 struct DocumentShape {
   std::size_t targetBytes = 1500;  // blocks are added until the body is this long
   // 0: lists of one level with now and then a list nested in it; n: every

@@ -231,30 +231,6 @@ Writer& Writer::StringArray(const std::vector<std::string>& values) {
 
 namespace {
 
-// Whether a number's magnitude is 1 or more: its first non-zero digit stands
-// before the decimal point once the exponent is applied.
-bool atLeastOne(std::string_view number) {
-  if (number.starts_with('-')) number.remove_prefix(1);
-  const std::size_t e = number.find_first_of("eE");
-  const std::string_view mantissa = number.substr(0, e);
-  std::int64_t exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view digits = number.substr(e + 1);
-    const bool negative = digits.starts_with('-');
-    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-    for (const char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
-    if (negative) exponent = -exponent;
-  }
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t first = mantissa.find_first_of("123456789");
-  if (first == std::string_view::npos) return false;  // zero
-  // Digits before the point count from the first non-zero one; after it,
-  // the zeros in between count against.
-  const std::int64_t lead = first < point ? static_cast<std::int64_t>(point - first)
-                                          : -static_cast<std::int64_t>(first - point - 1);
-  return lead + exponent > 0;
-}
-
 // A number as simdjson can read it. It refuses integers beyond 64 bits and
 // numbers beyond the double range, which JSON allows: those read as the
 // nearest double, and beyond the double range as the largest double of
@@ -269,16 +245,12 @@ std::string readableNumber(std::string_view number) {
     if (std::from_chars(begin, end, i).ec == std::errc() || std::from_chars(begin, end, u).ec == std::errc()) {
       return std::string(number);
     }
+  } else if (double d; std::from_chars(begin, end, d).ec == std::errc()) {
+    return std::string(number);
   }
-  double d;
-  if (std::from_chars(begin, end, d).ec == std::errc()) {
-    if (!integer) return std::string(number);
-    std::string nearest = fmt::format("{}", d);
-    if (nearest.find_first_of(".e") == std::string::npos) nearest += ".0";
-    return nearest;
-  }
-  if (!atLeastOne(number)) return std::string(number);  // below the double range: simdjson reads 0
-  return number.starts_with('-') ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+  std::string nearest = fmt::format("{}", NumberValue(number));
+  if (nearest.find_first_of(".e") == std::string::npos) nearest += ".0";
+  return nearest;
 }
 
 // simdjson (3.0) refuses some valid JSON: lone surrogate escapes, numbers

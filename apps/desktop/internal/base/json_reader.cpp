@@ -4,6 +4,8 @@
 #include <simdjson.h>
 
 #include <array>
+#include <charconv>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -100,7 +102,39 @@ void unescape(std::string_view s, std::string& out) {
   }
 }
 
+// Whether a number's magnitude is 1 or more: its first non-zero digit stands
+// before the decimal point once the exponent is applied.
+bool atLeastOne(std::string_view number) {
+  if (number.starts_with('-')) number.remove_prefix(1);
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = number.substr(e + 1);
+    const bool negative = digits.starts_with('-');
+    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+    for (const char c : digits) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return false;  // zero
+  // Digits before the point count from the first non-zero one; after it,
+  // the zeros in between count against.
+  const std::int64_t lead = first < point ? static_cast<std::int64_t>(point - first)
+                                          : -static_cast<std::int64_t>(first - point - 1);
+  return lead + exponent > 0;
+}
+
 }  // namespace
+
+double NumberValue(std::string_view number) {
+  double d = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), d).ec == std::errc()) return d;
+  // Out of the double range: too large, or too close to zero.
+  const double magnitude = atLeastOne(number) ? std::numeric_limits<double>::max() : 0.0;
+  return number.starts_with('-') ? -magnitude : magnitude;
+}
 
 Reader::Reader(std::string_view text) : text_(text) {
   // JSON text is UTF-8; checked once for the whole text, so the scanning
@@ -269,8 +303,15 @@ bool Reader::scanNumber() {
 }
 
 Result<void> Reader::Skip() {
-  std::size_t depth = 0;
-  do {
+  auto token = Next();
+  if (!token) return std::unexpected(token.error());
+  if (*token == Token::kEnd) return Fail("invalid JSON: no value to skip");
+  return SkipRest(*token);
+}
+
+Result<void> Reader::SkipRest(Token first) {
+  if (first != Token::kBeginObject && first != Token::kBeginArray) return {};
+  for (std::size_t depth = 1; depth > 0;) {
     auto token = Next();
     if (!token) return std::unexpected(token.error());
     switch (*token) {
@@ -278,10 +319,9 @@ Result<void> Reader::Skip() {
       case Token::kBeginArray: ++depth; break;
       case Token::kEndObject:
       case Token::kEndArray: --depth; break;
-      case Token::kEnd: return Fail("invalid JSON: no value to skip");
       default: break;
     }
-  } while (depth > 0);
+  }
   return {};
 }
 

@@ -44,12 +44,18 @@ class Reader {
   // Reads and checks one whole value: the next token and, for an object or
   // an array, everything up to its end.
   [[nodiscard]] Result<void> Skip();
+  // The same for a value whose first token was just read: the rest of an
+  // object or an array, nothing for any other value.
+  [[nodiscard]] Result<void> SkipRest(Token first);
 
   // The kKey or kString just read, with its escapes resolved. Valid until
   // the next call.
   std::string_view Text();
   // Appends that text to out, without a copy in between.
   void AppendText(std::string& out) const;
+  // Whether that text had escapes: without them, Text() is a view into the
+  // text being read, valid as long as it.
+  bool TextEscaped() const { return escaped_; }
 
   // The kNumber just read, as it stands in the text.
   std::string_view NumberText() const { return text_.substr(tokenBegin_, tokenEnd_ - tokenBegin_); }
@@ -82,5 +88,9 @@ class Reader {
   bool escaped_ = false;
   std::string scratch_;
 };
+
+// The value of a checked number's text as the nearest double; beyond the
+// double range the largest double of its sign, below it zero.
+double NumberValue(std::string_view number);
 
 }  // namespace quillmere::json

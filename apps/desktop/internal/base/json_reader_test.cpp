@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::json {
@@ -83,6 +85,23 @@ TEST(JsonReaderTest, SkipChecksWhatItPasses) {
   ASSERT_EQ(Reader::Token::kBeginObject, *bad.Next());
   ASSERT_EQ(Reader::Token::kKey, *bad.Next());
   EXPECT_FALSE(bad.Skip());
+}
+
+TEST(JsonReaderTest, NumberValueSaturatesBeyondTheDoubleRange) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    std::string number;
+    double want;
+  } cases[] = {
+      {"-2.5e+3", -2500},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"1e400", kMax},
+      {"-1e400", -kMax},
+      {"1" + std::string(400, '0'), kMax},
+      {"1e-400", 0},
+      {"0." + std::string(400, '0') + "1e+1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, NumberValue(c.number)) << c.number;
 }
 
 }  // namespace

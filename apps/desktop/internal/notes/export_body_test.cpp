@@ -66,8 +66,9 @@ TEST(ExportDocumentsTest, Headers) {
 }
 
 std::string markdownOf(const Nodes& blocks) {
+  const std::string body = DocumentOf(blocks);
   std::string out;
-  lexicalToMarkdown(parseExportDoc(DocumentOf(blocks))->root, 0, out);
+  lexicalToMarkdown(parseExportDoc(body)->root, 0, out);
   return out;
 }
 
@@ -137,6 +138,15 @@ TEST(ExportMarkdownTest, Lists) {
       {"an empty list", {ListNode("bullet", {})}, "\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, markdownOf(c.blocks)) << c.name;
+}
+
+TEST(ExportMarkdownTest, DocumentsNestedBeyondTheDepthLimitAreWrittenAsPlainText) {
+  std::string quoted;
+  for (std::size_t i = 0; i + 2 < kExportDepthLimit; ++i) quoted += "> ";
+  EXPECT_EQ("# T\n\n" + quoted + "deep\n\n", buildExportMD(NoteWith("T", NestedDocument(kExportDepthLimit, false))));
+  for (const bool lists : {false, true}) {
+    EXPECT_EQ("# T\n\ndeep\n", buildExportMD(NoteWith("T", NestedDocument(kExportDepthLimit + 1, lists)))) << lists;
+  }
 }
 
 TEST(ExportMarkdownTest, ListsRenderAsOnWholeStrings) {

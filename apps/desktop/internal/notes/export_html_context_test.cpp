@@ -182,6 +182,20 @@ TEST(ExportHTMLTest, LinkAddresses) {
   }
 }
 
+TEST(ExportHTMLTest, DocumentsNestedBeyondTheDepthLimitAreWrittenAsPlainText) {
+  std::string open, close;
+  for (std::size_t i = 0; i + 2 < kExportDepthLimit; i += 2) {  // a list and its item
+    open += "<ul><li>";
+    close += "</li>\n</ul>\n";
+  }
+  EXPECT_EQ(open + "deep" + close, lexicalBodyToHTML(NestedDocument(kExportDepthLimit, true), nullptr));
+  for (const bool lists : {false, true}) {
+    const std::string body = NestedDocument(kExportDepthLimit + 1, lists);
+    EXPECT_EQ(std::nullopt, lexicalBodyToHTML(body, nullptr)) << lists;
+    EXPECT_TRUE(buildExportHTML(NoteWith("T", body), nullptr).ends_with("\n<p>deep</p>\n</body>\n</html>\n")) << lists;
+  }
+}
+
 class ExportHTMLStoreTest : public testing::StoreTest {};
 
 TEST_F(ExportHTMLStoreTest, ImagesComeFromTheNotesOwnFolder) {

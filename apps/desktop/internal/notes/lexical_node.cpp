@@ -1,7 +1,9 @@
 #include "notes/lexical_node.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -15,37 +17,24 @@ const json::FieldNames kNodeKeyNames{"type",  "text",    "children", "format",  
 
 namespace {
 
-using simdjson::dom::element_type;
+using Token = json::Reader::Token;
 
-static_assert(std::is_trivially_destructible_v<exportNode>, "nodes are freed with their arena, unvisited");
-
-// The thread keeps one parser to lend to the decoded documents, so the
-// buffers it grew for one body serve the next; a document gives it back
-// when it is freed (or a second one is dropped).
-std::unique_ptr<simdjson::dom::parser>& spareParser() {
-  thread_local std::unique_ptr<simdjson::dom::parser> spare;
-  return spare;
-}
-
-// For the readers of a single node, which keep nothing of the parse.
-simdjson::dom::parser& nodeParser() {
-  thread_local simdjson::dom::parser parser;
-  return parser;
-}
+static_assert(std::is_trivially_copyable_v<exportNode> && std::is_trivially_destructible_v<exportNode>,
+              "nodes are copied into their arena and freed with it, unvisited");
 
 // Nodes in blocks that never move, the children of a node side by side.
 class NodeArena {
  public:
-  std::span<exportNode> allocate(std::size_t n) {
+  std::span<const exportNode> copy(std::span<const exportNode> nodes) {
+    const std::size_t n = nodes.size();
     if (n == 0) return {};
-    if (blocks_.empty() || left_ < n) {
+    if (left_ < n) {
       const std::size_t size = std::max(n, kBlockNodes);
       blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size * sizeof(exportNode)));
       next_ = reinterpret_cast<exportNode*>(blocks_.back().get());
       left_ = size;
     }
-    exportNode* first = next_;
-    for (std::size_t i = 0; i < n; ++i) new (first + i) exportNode();
+    exportNode* first = std::uninitialized_copy(nodes.begin(), nodes.end(), next_) - n;
     next_ += n;
     left_ -= n;
     return {first, n};
@@ -58,36 +47,50 @@ class NodeArena {
   std::size_t left_ = 0;
 };
 
-struct DocStorage {
-  DocStorage() : parser(std::move(spareParser())) {
-    if (!parser) parser = std::make_unique<simdjson::dom::parser>();
+// Texts that outlive their reading: a text without escapes is a view into
+// the text being read; one with escapes is copied into blocks that never
+// move.
+class TextStore {
+ public:
+  std::string_view keep(json::Reader& reader) {
+    const std::string_view text = reader.Text();
+    if (!reader.TextEscaped() || text.empty()) return text;
+    if (left_ < text.size()) {
+      const std::size_t size = std::max(text.size(), kBlockBytes);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    char* first = next_;
+    std::memcpy(first, text.data(), text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return {first, text.size()};
   }
-  ~DocStorage() {
-    if (auto& spare = spareParser(); !spare) spare = std::move(parser);
-  }
-  DocStorage(const DocStorage&) = delete;
-  DocStorage& operator=(const DocStorage&) = delete;
 
-  std::unique_ptr<simdjson::dom::parser> parser;
+ private:
+  static constexpr std::size_t kBlockBytes = 4096;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// What a decoded document keeps besides the text it was read from.
+struct DocStorage {
   NodeArena nodes;
+  TextStore texts;
 };
 
 constexpr std::string_view kHighlightKey = "quillmereBlockHighlight";
 
-// Null leaves the target as it is; another type than a string fails.
-bool readString(json::Element value, std::string_view& target) {
-  return value.is_null() || !value.get_string().get(target);
-}
+bool isHighlightKey(std::string_view key) { return key.find(kHighlightKey) != std::string_view::npos; }
 
-bool readString(json::Element value, std::string& target) {
-  std::string_view s;
-  if (!readString(value, s)) return false;
-  if (!value.is_null()) target.assign(s);
-  return true;
-}
-
-bool readInt(json::Element value, std::int64_t& target) {
-  return value.is_null() || !value.get_int64().get(target);
+// An integer literal within the 64-bit signed range: no fraction, no
+// exponent.
+bool integerOf(std::string_view number, std::int64_t& target) {
+  if (number.find_first_of(".eE") != std::string_view::npos) return false;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), target);
+  return ec == std::errc() && end == number.data() + number.size();
 }
 
 std::int64_t saturatingTruncate(double d) {
@@ -98,39 +101,60 @@ std::int64_t saturatingTruncate(double d) {
   return static_cast<std::int64_t>(d);
 }
 
-std::int64_t formatBits(json::Element value) {
-  switch (value.type()) {
-    case element_type::INT64:
-      return value.get_int64().value_unsafe();
-    case element_type::UINT64:  // above the signed range
-      return std::numeric_limits<std::int64_t>::max();
-    case element_type::DOUBLE:
-      return saturatingTruncate(value.get_double().value_unsafe());
-    case element_type::STRING:
-      return lexicalFormatNameToBitmask(value.get_string().value_unsafe());
+// The bits of the "format" value whose first token was just read; the rest
+// of an object or an array is read past. False only when the text is not
+// JSON.
+bool readFormat(json::Reader& reader, Token first, std::int64_t& bits) {
+  switch (first) {
+    case Token::kNumber: {
+      const std::string_view number = reader.NumberText();
+      if (!integerOf(number, bits)) bits = saturatingTruncate(json::NumberValue(number));
+      return true;
+    }
+    case Token::kString:
+      bits = lexicalFormatNameToBitmask(reader.Text());
+      return true;
     default:
-      return 0;
+      bits = 0;
+      return static_cast<bool>(reader.SkipRest(first));
   }
 }
 
-// A value that qualifies as a highlight: an object whose "backgroundColor"
-// and "color" are non-empty texts. Views into the parsed value.
-bool readHighlight(json::Element value, std::string_view& backgroundColor, std::string_view& color) {
+// Reads a highlight's value. It qualifies as one when it is an object whose
+// "backgroundColor" and "color" are non-empty texts; only then are the two
+// set. False only when the text is not JSON.
+bool readHighlight(json::Reader& reader, TextStore& texts, std::string_view& backgroundColor,
+                   std::string_view& color) {
   static const json::FieldNames fields{"backgroundColor", "color"};
-  simdjson::dom::object object;
-  if (value.get_object().get(object)) return false;
+  auto token = reader.Next();
+  if (!token) return false;
+  if (*token != Token::kBeginObject) return static_cast<bool>(reader.SkipRest(*token));
   std::string_view read[2];
-  for (auto [key, field] : object) {
-    const int i = fields.Find(key);
-    if (i >= 0 && !readString(field, read[i])) return false;
+  bool qualifies = true;
+  for (;;) {
+    token = reader.Next();
+    if (!token) return false;
+    if (*token == Token::kEndObject) break;
+    const int i = fields.Find(reader.Text());
+    if (i < 0) {
+      if (!reader.Skip()) return false;
+      continue;
+    }
+    auto value = reader.Next();
+    if (!value) return false;
+    if (*value == Token::kString) {
+      read[i] = texts.keep(reader);
+    } else if (*value != Token::kNull) {
+      qualifies = false;
+      if (!reader.SkipRest(*value)) return false;
+    }
   }
-  if (read[0].empty() || read[1].empty()) return false;
-  backgroundColor = read[0];
-  color = read[1];
+  if (qualifies && !read[0].empty() && !read[1].empty()) {
+    backgroundColor = read[0];
+    color = read[1];
+  }
   return true;
 }
-
-bool isHighlightKey(std::string_view key) { return key.find(kHighlightKey) != std::string_view::npos; }
 
 // The member of a key that holds a text.
 std::string_view exportNode::*textField(NodeKey key) {
@@ -145,128 +169,213 @@ std::string_view exportNode::*textField(NodeKey key) {
   }
 }
 
-// The node decode. On failure node holds a partial result, which no caller
-// uses.
-bool decodeNode(json::Element element, exportNode& node, NodeArena& arena) {
-  if (element.is_null()) return true;
-  simdjson::dom::object object;
-  if (element.get_object().get(object)) return false;
-  for (auto [key, value] : object) {
-    const NodeKey field = nodeKeyOf(key);
-    switch (field) {
-      case NodeKey::kType:
-      case NodeKey::kText:
-      case NodeKey::kTag:
-      case NodeKey::kListType:
-      case NodeKey::kUrl:
-      case NodeKey::kAssetId:
-      case NodeKey::kAltText:
-        if (!readString(value, node.*textField(field))) return false;
-        break;
-      case NodeKey::kFormat:
-        node.format = formatBits(value);
-        break;
-      case NodeKey::kValue:
-        if (!readInt(value, node.value)) return false;
-        break;
-      case NodeKey::kChecked: {
-        if (value.is_null()) break;
-        bool checked;
-        if (value.get_bool().get(checked)) return false;
-        node.checked = checked;
+// The node decode, done as the text goes with a stack of open nodes instead
+// of recursion. The nodes of an open node's "children" wait side by side in
+// pending until the array ends, then move to the arena together.
+class NodeDecoder {
+ public:
+  explicit NodeDecoder(DocStorage& storage) : storage_(storage) {}
+
+  // Decodes the node whose "{" the reader has just read, up to its "}".
+  bool decode(json::Reader& reader, exportNode& node);
+
+ private:
+  struct Open {
+    std::size_t node;             // its place in pending
+    std::size_t firstChild = 0;   // where its children begin in pending, while inChildren
+    bool inChildren = false;
+  };
+
+  // Reads the key just read and its value into the open node.
+  bool field(json::Reader& reader, Open& open);
+
+  DocStorage& storage_;
+  std::vector<exportNode> pending_;
+  std::vector<Open> open_;
+};
+
+bool NodeDecoder::decode(json::Reader& reader, exportNode& node) {
+  pending_.clear();
+  open_.clear();
+  pending_.reserve(64);
+  open_.reserve(16);
+  pending_.emplace_back();
+  open_.push_back({0});
+  while (!open_.empty()) {
+    auto token = reader.Next();
+    if (!token) return false;
+    Open& open = open_.back();
+    if (!open.inChildren) {
+      if (*token == Token::kEndObject) {
+        open_.pop_back();
+      } else if (!field(reader, open)) {
+        return false;
+      }
+      continue;
+    }
+    switch (*token) {
+      case Token::kEndArray: {
+        const auto children = std::span<const exportNode>(pending_).subspan(open.firstChild);
+        pending_[open.node].children = storage_.nodes.copy(children);
+        pending_.resize(open.firstChild);
+        open.inChildren = false;
         break;
       }
-      case NodeKey::kChildren: {
-        if (value.is_null()) break;
-        simdjson::dom::array children;
-        if (value.get_array().get(children)) return false;
-        const std::span<exportNode> slots = arena.allocate(children.size());
-        std::size_t i = 0;
-        for (json::Element child : children) {
-          if (!decodeNode(child, slots[i++], arena)) return false;
-        }
-        node.children = slots;
+      case Token::kBeginObject:
+        if (open_.size() >= kExportDepthLimit) return false;
+        pending_.emplace_back();
+        open_.push_back({pending_.size() - 1});
         break;
-      }
-      case NodeKey::kTextFormat:
-        node.elementTextRead = node.elementTextRead && readInt(value, node.textFormat);
+      case Token::kNull:  // an empty node
+        pending_.emplace_back();
         break;
-      case NodeKey::kTextStyle:
-        node.elementTextRead = node.elementTextRead && readString(value, node.textStyle);
-        break;
-      case NodeKey::kStyle:
-        node.styleRead = node.styleRead && readString(value, node.style);
-        break;
-      case NodeKey::kNone:
-        if (!node.hasHighlight() && isHighlightKey(key)) {
-          readHighlight(value, node.highlightBackgroundColor, node.highlightColor);
-        }
-        break;
+      default:
+        return false;
     }
   }
+  node = pending_.front();
   return true;
+}
+
+bool NodeDecoder::field(json::Reader& reader, Open& open) {
+  exportNode& node = pending_[open.node];
+  const std::string_view key = reader.Text();
+  const NodeKey which = nodeKeyOf(key);
+  if (which == NodeKey::kNone) {
+    if (!node.hasHighlight() && isHighlightKey(key)) {
+      return readHighlight(reader, storage_.texts, node.highlightBackgroundColor, node.highlightColor);
+    }
+    return static_cast<bool>(reader.Skip());
+  }
+  auto value = reader.Next();
+  if (!value) return false;
+  if (which == NodeKey::kFormat) return readFormat(reader, *value, node.format);
+  // "textFormat", "textStyle" and "style" never fail the decode; a value of
+  // another type marks them unread.
+  const auto readOptional = [&](bool& read, Token want, auto assign) {
+    if (!read || *value == Token::kNull) return static_cast<bool>(reader.SkipRest(*value));
+    read = *value == want && assign();
+    return static_cast<bool>(reader.SkipRest(*value));
+  };
+  switch (which) {
+    case NodeKey::kTextFormat:
+      return readOptional(node.elementTextRead, Token::kNumber,
+                          [&] { return integerOf(reader.NumberText(), node.textFormat); });
+    case NodeKey::kTextStyle:
+      return readOptional(node.elementTextRead, Token::kString, [&] {
+        node.textStyle = storage_.texts.keep(reader);
+        return true;
+      });
+    case NodeKey::kStyle:
+      return readOptional(node.styleRead, Token::kString, [&] {
+        node.style = storage_.texts.keep(reader);
+        return true;
+      });
+    default:
+      break;
+  }
+  // The fields of the model take their own type alone.
+  if (*value == Token::kNull) return true;
+  switch (which) {
+    case NodeKey::kValue:
+      return *value == Token::kNumber && integerOf(reader.NumberText(), node.value);
+    case NodeKey::kChecked:
+      if (*value != Token::kTrue && *value != Token::kFalse) return false;
+      node.checked = *value == Token::kTrue;
+      return true;
+    case NodeKey::kChildren:
+      if (*value != Token::kBeginArray) return false;
+      open.inChildren = true;
+      open.firstChild = pending_.size();
+      return true;
+    default:  // a text
+      if (*value != Token::kString) return false;
+      node.*textField(which) = storage_.texts.keep(reader);
+      return true;
+  }
+}
+
+// Reads the text's one value, which must be an object or null: for an
+// object, object(reader) is called just past its "{" and reads up to its
+// "}". False when the text is not JSON, the value is of another type or
+// object refuses.
+template <typename Object>
+bool readObjectOrNull(std::string_view json, Object object) {
+  json::Reader reader(json);
+  auto token = reader.Next();
+  if (!token) return false;
+  if (*token == Token::kBeginObject) {
+    if (!object(reader)) return false;
+  } else if (*token != Token::kNull) {
+    return false;
+  }
+  token = reader.Next();
+  return token && *token == Token::kEnd;
+}
+
+// The same, key by key: each key goes to field with the reader just past
+// it, and field reads its value. Null reads as an object without keys.
+template <typename Field>
+bool readFields(std::string_view json, Field field) {
+  return readObjectOrNull(json, [&](json::Reader& reader) {
+    for (;;) {
+      auto token = reader.Next();
+      if (!token) return false;
+      if (*token == Token::kEndObject) return true;
+      if (!field(reader)) return false;
+    }
+  });
 }
 
 }  // namespace
 
-BodyDocument readBodyDocument(std::string_view body, simdjson::dom::parser& parser) {
+BodyDocument readBodyDocument(std::string_view body, const RootReader& readRoot) {
+  static const json::FieldNames documentFields{"root"};
   BodyDocument doc;
   doc.trimmed = text::Trim(body);
   if (doc.trimmed.empty()) return doc;
   doc.shape = BodyShape::kNotDocument;
-  auto value = json::Parse(parser, doc.trimmed);
-  if (!value) return doc;
-  if (value->is_null()) {
-    doc.shape = BodyShape::kEmpty;
-    return doc;
-  }
-  simdjson::dom::object object;
-  if (value->get_object().get(object)) return doc;
-
-  static const json::FieldNames documentFields{"root"};
   bool hasRoot = false;
-  for (auto [key, root] : object) {
-    if (documentFields.Find(key) != 0 || root.is_null()) continue;
-    if (!root.is_object()) return doc;
-    doc.root = root;
+  const bool read = readFields(doc.trimmed, [&](json::Reader& reader) {
+    if (documentFields.Find(reader.Text()) != 0) return static_cast<bool>(reader.Skip());
+    auto value = reader.Next();
+    if (!value) return false;
+    if (*value == Token::kNull) return true;
+    if (*value != Token::kBeginObject || !readRoot(reader)) return false;
     hasRoot = true;
-  }
-  doc.shape = hasRoot ? BodyShape::kRoot : BodyShape::kEmpty;
+    return true;
+  });
+  if (read) doc.shape = hasRoot ? BodyShape::kRoot : BodyShape::kEmpty;
   return doc;
 }
 
 std::optional<exportDoc> parseExportDoc(std::string_view body) {
   auto storage = std::make_shared<DocStorage>();
-  const BodyDocument doc = readBodyDocument(body, *storage->parser);
-  exportDoc decoded;
-  switch (doc.shape) {
-    case BodyShape::kBlank:
-    case BodyShape::kNotDocument:
-      return std::nullopt;
-    case BodyShape::kEmpty:
-      return decoded;
-    case BodyShape::kRoot:
-      break;
-  }
-  if (!decodeNode(doc.root, decoded.root, storage->nodes)) return std::nullopt;
-  decoded.storage = std::move(storage);
-  return decoded;
+  NodeDecoder decoder(*storage);
+  exportNode root;
+  // A later "root" overwrites the whole node.
+  const BodyDocument doc = readBodyDocument(body, [&](json::Reader& reader) { return decoder.decode(reader, root); });
+  if (doc.shape != BodyShape::kRoot && doc.shape != BodyShape::kEmpty) return std::nullopt;
+  return exportDoc{root, std::move(storage)};
 }
 
 std::optional<exportDoc> decodeExportNode(std::string_view json) {
   auto storage = std::make_shared<DocStorage>();
-  auto element = json::Parse(*storage->parser, json);
-  if (!element) return std::nullopt;
-  exportDoc decoded;
-  if (!decodeNode(*element, decoded.root, storage->nodes)) return std::nullopt;
-  decoded.storage = std::move(storage);
-  return decoded;
+  NodeDecoder decoder(*storage);
+  exportNode root;
+  if (!readObjectOrNull(json, [&](json::Reader& reader) { return decoder.decode(reader, root); })) {
+    return std::nullopt;
+  }
+  return exportDoc{root, std::move(storage)};
 }
 
 std::int64_t parseLexicalFormat(std::string_view json) {
-  if (text::Trim(json).empty()) return 0;
-  auto element = json::Parse(nodeParser(), json);
-  return element ? formatBits(*element) : 0;
+  json::Reader reader(json);
+  auto token = reader.Next();
+  std::int64_t bits = 0;
+  if (!token || !readFormat(reader, *token, bits)) return 0;
+  token = reader.Next();
+  return token && *token == Token::kEnd ? bits : 0;
 }
 
 std::int64_t lexicalFormatNameToBitmask(std::string_view names) {
@@ -298,27 +407,22 @@ std::int64_t lexicalFormatNameToBitmask(std::string_view names) {
 }
 
 TextFields parseTextFields(std::string_view json) {
-  auto element = json::Parse(nodeParser(), json);
-  if (!element) return {};
-  if (element->is_null()) return {};
-  simdjson::dom::object object;
-  if (element->get_object().get(object)) return {};
   TextFields fields;
-  for (auto [key, value] : object) {
-    switch (nodeKeyOf(key)) {
-      case NodeKey::kText:
-        if (!readString(value, fields.text)) return {};
-        break;
-      case NodeKey::kFormat:
-        fields.format = formatBits(value);
-        break;
-      case NodeKey::kStyle:
-        if (!readString(value, fields.style)) return {};
-        break;
-      default:
-        break;
+  const bool read = readFields(json, [&](json::Reader& reader) {
+    const NodeKey which = nodeKeyOf(reader.Text());
+    if (which != NodeKey::kText && which != NodeKey::kFormat && which != NodeKey::kStyle) {
+      return static_cast<bool>(reader.Skip());
     }
-  }
+    auto value = reader.Next();
+    if (!value) return false;
+    if (which == NodeKey::kFormat) return readFormat(reader, *value, fields.format);
+    if (*value == Token::kNull) return true;
+    if (*value != Token::kString) return false;
+    std::string& target = which == NodeKey::kText ? fields.text : fields.style;
+    target.assign(reader.Text());
+    return true;
+  });
+  if (!read) return {};
   fields.style = std::string(text::Trim(fields.style));
   return fields;
 }
@@ -331,17 +435,16 @@ std::optional<BlockHighlight> blockHighlightFromRaw(std::string_view json) {
 
 std::optional<BlockHighlight> blockHighlightFromNode(const exportNode&, std::string_view json) {
   if (json.empty()) return std::nullopt;
-  auto element = json::Parse(nodeParser(), json);
-  if (!element) return std::nullopt;
-  simdjson::dom::object object;
-  if (element->get_object().get(object)) return std::nullopt;
-  for (auto [key, value] : object) {
-    std::string_view backgroundColor, color;
-    if (isHighlightKey(key) && readHighlight(value, backgroundColor, color)) {
-      return BlockHighlight{std::string(backgroundColor), std::string(color)};
+  TextStore texts;
+  std::string_view backgroundColor, color;
+  const bool read = readFields(json, [&](json::Reader& reader) {
+    if (backgroundColor.empty() && isHighlightKey(reader.Text())) {
+      return readHighlight(reader, texts, backgroundColor, color);
     }
-  }
-  return std::nullopt;
+    return static_cast<bool>(reader.Skip());
+  });
+  if (!read || backgroundColor.empty()) return std::nullopt;
+  return BlockHighlight{std::string(backgroundColor), std::string(color)};
 }
 
 }  // namespace quillmere::notes

@@ -52,6 +52,9 @@ TEST(ParseExportDocTest, DecodesAllOrNothing) {
       {R"({"root":[]})", "not decoded"},
       {R"({"ROOT":{"TYPE":"root","Children":[{"type":"text","TEXT":"a"}]}})", "root [text text=a]"},
       {R"({"root":{"children":null,"type":"root"}})", "root"},
+      // Escapes resolved in every text; a later "root" in place of an earlier one.
+      {R"({"root":{"type":"x"},"root":{"type":"ro\u006Ft","children":[{"type":"text","text":"a\"\u00e9"}]}})",
+       "root [text text=a\"\xC3\xA9]"},
       {R"({"root":{"children":[null]}})", "- [-]"},
       {R"({"root":{"children":{}}})", "not decoded"},
       {R"({"root":{"children":[1]}})", "not decoded"},
@@ -90,6 +93,30 @@ TEST(ParseExportDocTest, EditorDocumentKeepsTextBitsAndReadsAlignmentAsZero) {
   EXPECT_EQ("text text=a format=1", outline(decodeExportNode(R"({"type":"text","text":"a","format":"BOLD"})")->root));
 }
 
+TEST(ParseExportDocTest, NodesNestAtMostToTheDepthLimit) {
+  const struct {
+    std::size_t depth;
+    bool lists, decodes;
+  } cases[] = {
+      {kExportDepthLimit, false, true},
+      {kExportDepthLimit, true, true},
+      {kExportDepthLimit + 1, false, false},
+      {kExportDepthLimit + 1, true, false},
+      {100000, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string body = testing::NestedDocument(c.depth, c.lists);
+    EXPECT_EQ(c.decodes, parseExportDoc(body).has_value()) << c.depth << (c.lists ? " lists" : " quotes");
+    // One node's text: its own nodes, one level fewer.
+    const std::string_view root = std::string_view(body).substr(8, body.size() - 9);
+    EXPECT_EQ(c.decodes, decodeExportNode(root).has_value()) << c.depth << (c.lists ? " lists" : " quotes");
+  }
+  // Only nodes count: JSON nested deeper in a key the decode does not read
+  // is passed over.
+  const std::string deepState = R"({"root":{"type":"root","$":)" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+  EXPECT_EQ("root", decoded(deepState));
+}
+
 TEST(ParseLexicalFormatTest, NumbersNamesAndEverythingElse) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const struct {
@@ -102,9 +129,12 @@ TEST(ParseLexicalFormatTest, NumbersNamesAndEverythingElse) {
       {"3.9", 3},
       {"-1.5", -1},
       {"1e300", kMax},
+      {"-1e400", std::numeric_limits<std::int64_t>::min()},
+      {"1e-400", 0},
       {"18446744073709551615", kMax},
       {R"("bold italic")", 3},
       {R"("Bold")", 1},
+      {R"("\u0062old")", 1},
       {R"(" CODE\tstrikethrough  underline ")", 28},
       {R"("bold subscript")", 1},
       {R"("superscript")", 0},
@@ -116,6 +146,7 @@ TEST(ParseLexicalFormatTest, NumbersNamesAndEverythingElse) {
       {"{}", 0},
       {"[1]", 0},
       {"not json", 0},
+      {"[1, 02]", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, parseLexicalFormat(c.json)) << "format: " << c.json;
 }

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "base/json.hpp"
 #include "base/json_reader.hpp"
 #include "base/text.hpp"
+#include "notes/lexical_node.hpp"
 
 namespace quillmere::notes {
 namespace {
@@ -16,15 +15,6 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 bool endsLine(std::string_view type) {
   return type == "paragraph" || type == "quillmere-paragraph" || type == "heading" || type == "quote";
-}
-
-// The backend's JSON rule for the nodes of the body document: "type" and
-// "text" texts, "children" a list of nodes, keys in any letter case, other
-// keys ignored, null as absent, a later key of the same name winning. A
-// value of the wrong JSON type fails the whole document.
-const json::FieldNames& nodeFields() {
-  static const json::FieldNames fields{"type", "text", "children"};
-  return fields;
 }
 
 enum class LineKind : std::uint8_t { kNone, kBreak, kEnds };
@@ -44,8 +34,10 @@ struct OpenNode {
 // types that end a line; a "linebreak" gives LF alone, though what it holds
 // must still decode. The nodes are read as the text goes, with a stack of
 // open nodes instead of recursion, so a document costs little more memory
-// than its plain text however large or deep it is. Returns false when the
-// text is not JSON or a value has the wrong type.
+// than its plain text however large or deep it is. Of a node's keys only
+// "type", "text" and "children" are read: texts, and a list of nodes; null
+// counts as absent and a later key of the same name wins. Returns false when
+// the text is not JSON or a value has the wrong type.
 bool collectText(json::Reader& reader, std::string& out) {
   std::vector<OpenNode> open;
   open.reserve(16);
@@ -75,8 +67,8 @@ bool collectText(json::Reader& reader, std::string& out) {
       continue;
     }
     // A key; its value follows.
-    const int field = nodeFields().Find(reader.Text());
-    if (field < 0) {
+    const NodeKey field = textNodeKeyOf(reader.Text());
+    if (field == NodeKey::kNone) {
       if (!reader.Skip()) return false;
       continue;
     }
@@ -84,13 +76,13 @@ bool collectText(json::Reader& reader, std::string& out) {
     if (!value) return false;
     if (*value == json::Reader::Token::kNull) continue;
     switch (field) {
-      case 0: {  // "type"
+      case NodeKey::kType: {
         if (*value != json::Reader::Token::kString) return false;
         const std::string_view type = reader.Text();
         node.kind = type == "linebreak" ? LineKind::kBreak : endsLine(type) ? LineKind::kEnds : LineKind::kNone;
         break;
       }
-      case 1: {  // "text", in place of any earlier one, before the children's
+      case NodeKey::kText: {  // in place of any earlier one, before the children's
         if (*value != json::Reader::Token::kString) return false;
         if (out.size() == node.start + node.textLength) {
           out.resize(node.start);
@@ -116,40 +108,6 @@ bool collectText(json::Reader& reader, std::string& out) {
   return true;
 }
 
-// The plain text of a body that decodes into a document; none when it does
-// not.
-std::optional<std::string> documentText(std::string_view body) {
-  static const json::FieldNames documentFields{"root"};
-  json::Reader reader(body);
-  auto token = reader.Next();
-  if (!token) return std::nullopt;
-  std::string out;
-  // Room only reserved costs no memory until it is written.
-  out.reserve(body.size() / 2);
-  if (*token == json::Reader::Token::kBeginObject) {
-    for (;;) {
-      token = reader.Next();
-      if (!token) return std::nullopt;
-      if (*token == json::Reader::Token::kEndObject) break;
-      if (documentFields.Find(reader.Text()) != 0) {
-        if (!reader.Skip()) return std::nullopt;
-        continue;
-      }
-      auto value = reader.Next();
-      if (!value) return std::nullopt;
-      if (*value == json::Reader::Token::kNull) continue;
-      if (*value != json::Reader::Token::kBeginObject) return std::nullopt;
-      out.clear();  // a later "root" wins
-      if (!collectText(reader, out)) return std::nullopt;
-    }
-  } else if (*token != json::Reader::Token::kNull) {
-    return std::nullopt;
-  }
-  token = reader.Next();
-  if (!token || *token != json::Reader::Token::kEnd) return std::nullopt;
-  return out;
-}
-
 // The plain text of a body that is not a document.
 std::string fallbackPlain(std::string_view trimmedBody) { return std::string(trimmedBody); }
 
@@ -169,12 +127,24 @@ std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
-  const std::string_view trimmed = text::Trim(body);
-  if (trimmed.empty()) return std::string();
-  auto plain = documentText(trimmed);
-  if (!plain) return fallbackPlain(trimmed);
-  trimInPlace(*plain);
-  return std::move(*plain);
+  std::string out;
+  const BodyDocument doc = readBodyDocument(body, [&](json::Reader& reader) {
+    out.clear();  // a later "root" wins
+    // Room only reserved costs no memory until it is written.
+    out.reserve(body.size() / 2);
+    return collectText(reader, out);
+  });
+  switch (doc.shape) {
+    case BodyShape::kBlank:
+    case BodyShape::kEmpty:
+      return std::string();
+    case BodyShape::kNotDocument:
+      return fallbackPlain(doc.trimmed);
+    case BodyShape::kRoot:
+      break;
+  }
+  trimInPlace(out);
+  return out;
 }
 
 PlainTextSummary PlainTextFromBody(std::string_view body) {

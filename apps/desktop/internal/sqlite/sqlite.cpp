@@ -159,6 +159,8 @@ void Connection::SetLockWait(std::chrono::milliseconds wait) {
   sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
 }
 
+void Connection::SkipCheckpointOnClose() { sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
+
 std::int64_t Connection::Changes() const { return sqlite3_changes64(db_.get()); }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
@@ -221,8 +223,12 @@ Result<Lease> Pool::Acquire() {
 void Pool::release(std::unique_ptr<Connection> conn) {
   std::unique_ptr<Connection> surplus;
   std::lock_guard<std::mutex> lock(mu_);
-  if (closed_ || idle_.size() >= kMaxIdle) {
+  if (closed_) {
     surplus = std::move(conn);  // closed after the lock is released
+  } else if (idle_.size() >= kMaxIdle) {
+    // Others are still open; the log is folded back when the pool closes.
+    conn->SkipCheckpointOnClose();
+    surplus = std::move(conn);
   } else {
     idle_.push_back(std::move(conn));
   }

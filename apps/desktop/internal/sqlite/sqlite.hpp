@@ -188,6 +188,12 @@ class Connection {
   // later by its deleter.
   [[nodiscard]] Result<void> Close();
 
+  // Makes the close leave the write-ahead log alone. A closing connection
+  // otherwise tries to take the database file for itself, to fold the log
+  // back if it is the last one, and while it tries, other connections of
+  // this process fail to begin their statements with SQLITE_BUSY.
+  void SkipCheckpointOnClose();
+
   // Number of rows changed by the last finished statement.
   std::int64_t Changes() const;
 
@@ -227,7 +233,12 @@ class Lease {
 };
 
 // Connections to one database file, opened on demand without an upper bound;
-// at most two idle ones are kept. Safe to use from any thread.
+// idle ones are kept for reuse, up to kMaxIdle. Safe to use from any thread.
+//
+// Connections are kept rather than closed after a burst of calls: a
+// connection opening or closing while others begin their statements can
+// fail them for a moment with SQLITE_BUSY, so the pool opens and closes as
+// few as it can.
 //
 // Writes of this process are serialized by one writer lock per database
 // file, shared by every pool of that file (a store being opened and the one
@@ -316,7 +327,8 @@ class Pool {
   friend class Lease;
   void release(std::unique_ptr<Connection> conn);
 
-  static constexpr std::size_t kMaxIdle = 2;
+  // Above what the window's workers and the list's readers use at once.
+  static constexpr std::size_t kMaxIdle = 64;
 
   const std::string path_;
   const std::shared_ptr<std::mutex> writer_;  // shared with the other pools of the file
