@@ -5,7 +5,7 @@
 #   scripts/bench.sh [list] [NOTE COUNTS...] [--skip-literal]
 #
 # the notes list, then the save and list of one large body: without note
-# counts it measures 1,000, 10,000 and 100,000 notes; about nine minutes and
+# counts it measures 1,000, 10,000 and 100,000 notes; about twelve minutes and
 # 3 GB of room under TMPDIR (else /tmp).
 #
 #   scripts/bench.sh export [--skip-literal]
