@@ -39,6 +39,7 @@ function readState(): OpenNoteState {
     togglePinned: noop,
     moveToTrash: noop,
     restore: noop,
+    noteSaved: noop,
   };
 }
 
