@@ -101,6 +101,27 @@ describe('App', () => {
     expect(screen.getByRole('heading', { name: 'Standup' })).toBeTruthy();
   });
 
+  it('does show, after Back, what the edit view wrote while the note was being read', async () => {
+    await createNoteAndType('Stand');
+    // The read view's read of the note waits; meanwhile one more change arrives.
+    let answer = () => {};
+    methods.GetNote.mockImplementationOnce(() => {
+      const read = { ...created, title: stored.title };
+      return new Promise((resolve) => {
+        answer = () => resolve(read);
+      });
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await waitFor(() => expect(methods.GetNote).toHaveBeenCalledTimes(1));
+    fireEvent.change(screen.getByLabelText('Title'), { target: { value: 'Standup' } });
+    await act(async () => answer());
+
+    expect(await screen.findByRole('heading', { name: 'Standup' })).toBeTruthy();
+    expect(stored.title).toBe('Standup');
+    fireEvent.click(screen.getByRole('button', { name: 'Edit' }));
+    expect((screen.getByLabelText('Title') as HTMLInputElement).value).toBe('Standup');
+  });
+
   it('does show a failed save in a banner that can be dismissed, and stay in the edit view', async () => {
     methods.SaveNoteTitle.mockRejectedValue(new Error('note not found'));
     await createNoteAndType('Lost');

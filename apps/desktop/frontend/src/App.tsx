@@ -6,7 +6,9 @@ import { SideColumn } from './notes/SideColumn';
 import { useNoteList } from './notes/useNoteList';
 import { useOpenNote } from './notes/useOpenNote';
 
-function Notes({ list }: { list: ReturnType<typeof useNoteList> }) {
+export function App() {
+  useSaveFlushBridge();
+  const list = useNoteList();
   const { view, setView, reload } = list;
   const onNotesChanged = useCallback(
     (created?: boolean) => {
@@ -19,27 +21,26 @@ function Notes({ list }: { list: ReturnType<typeof useNoteList> }) {
     [view, setView, reload],
   );
   const note = useOpenNote(onNotesChanged);
-
-  return (
-    <main className="quillmere-app">
-      <SideColumn
-        list={list}
-        selectedId={note.open?.note.id ?? null}
-        onOpen={note.openNote}
-        onCreate={note.createNote}
-      />
-      <NoteColumn state={note} />
-    </main>
+  const { noteSaved } = note;
+  const onSaved = useCallback(
+    (noteId: string) => {
+      reload();
+      noteSaved(noteId);
+    },
+    [reload, noteSaved],
   );
-}
-
-export function App() {
-  useSaveFlushBridge();
-  const list = useNoteList();
 
   return (
-    <SaveStatusProvider onSaved={list.reload}>
-      <Notes list={list} />
+    <SaveStatusProvider onSaved={onSaved}>
+      <main className="quillmere-app">
+        <SideColumn
+          list={list}
+          selectedId={note.open?.note.id ?? null}
+          onOpen={note.openNote}
+          onCreate={note.createNote}
+        />
+        <NoteColumn state={note} />
+      </main>
     </SaveStatusProvider>
   );
 }

@@ -4,8 +4,8 @@ import { useI18n } from './LocaleProvider';
 export interface SaveStatusValue {
   /** The text of the save banner, or null when there is none to show. */
   saveError: string | null;
-  /** A save was written: the banner goes and the list and counts are reloaded. */
-  reportSaveSuccess: () => void;
+  /** A save of this note was written: the banner goes and the list and counts are reloaded. */
+  reportSaveSuccess: (noteId: string) => void;
   reportSaveFailure: (error: unknown) => void;
   dismissSaveError: () => void;
 }
@@ -20,8 +20,8 @@ function errorText(error: unknown): string {
 }
 
 export interface SaveStatusProviderProps {
-  /** Reloads the note list and the counts after every successful save. */
-  onSaved: () => void;
+  /** Reloads the note list and the counts after every successful save of the note. */
+  onSaved: (noteId: string) => void;
   children: ReactNode;
 }
 
@@ -33,9 +33,9 @@ export function SaveStatusProvider({ onSaved, children }: SaveStatusProviderProp
   const onSavedRef = useRef(onSaved);
   onSavedRef.current = onSaved;
 
-  const reportSaveSuccess = useCallback(() => {
+  const reportSaveSuccess = useCallback((noteId: string) => {
     setFailure(null);
-    onSavedRef.current();
+    onSavedRef.current(noteId);
   }, []);
   const reportSaveFailure = useCallback((error: unknown) => setFailure(errorText(error)), []);
   const dismissSaveError = useCallback(() => setFailure(null), []);

@@ -21,6 +21,8 @@ export interface OpenNoteState {
   togglePinned: () => void;
   moveToTrash: () => void;
   restore: () => void;
+  /** A save of this note was written; a read view of it shows the stored note again. */
+  noteSaved: (noteId: string) => void;
 }
 
 // The failed save shows its own banner; the action goes on.
@@ -124,6 +126,21 @@ export function useOpenNote(onNotesChanged: (created?: boolean) => void): OpenNo
       setOpen((latest) => (latest?.note.id === note.id ? { note, trashed: false, mode: 'read' } : latest));
     });
 
+  // The edit view writes what is still pending as it goes, after the read
+  // view has already read the note: read it once more, or the read view (and
+  // an edit view opened from it) would show the older text.
+  const noteSaved = useCallback((noteId: string) => {
+    const current = openRef.current;
+    if (current?.note.id !== noteId || current.mode !== 'read') {
+      return;
+    }
+    GetNote(noteId)
+      .then((note) =>
+        setOpen((latest) => (latest?.note.id === note.id && latest.mode === 'read' ? { ...latest, note } : latest)),
+      )
+      .catch((error: unknown) => console.error('open note failed', error));
+  }, []);
+
   return {
     open,
     openNote,
@@ -133,5 +150,6 @@ export function useOpenNote(onNotesChanged: (created?: boolean) => void): OpenNo
     togglePinned: () => void togglePinned(),
     moveToTrash: () => void moveToTrash(),
     restore: () => void restore(),
+    noteSaved,
   };
 }

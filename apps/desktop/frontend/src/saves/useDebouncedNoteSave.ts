@@ -54,7 +54,7 @@ export function useDebouncedNoteSave<T>(noteId: string, write: NoteWrite<T>): De
     const run = before
       .catch(ignore)
       .then(() => writeNow(next.noteId, next.value))
-      .then(onSuccess, (error: unknown) => {
+      .then(() => onSuccess(next.noteId), (error: unknown) => {
         console.error('note save failed', error);
         onFailure(error);
         throw error;
