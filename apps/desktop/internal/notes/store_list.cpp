@@ -160,16 +160,20 @@ Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_vie
   if (!rowids) return std::unexpected(rowids.error());
   if (!*rowids) return std::vector<ListItem>();
   const auto [lowest, highest] = **rowids;
-  const std::int64_t span = highest - lowest + 1;
+  // Rowids may lie anywhere in the 64-bit range, so the span and the ranges'
+  // ends are worked out in 128 bits.
+  using Wide = __int128;
+  const Wide span = Wide{highest} - lowest + 1;
   const std::int64_t cores = std::max(2u, std::thread::hardware_concurrency());
-  const std::size_t count = static_cast<std::size_t>(std::clamp<std::int64_t>(span / kRowsPerThread, 1, std::min<std::int64_t>(cores, 8)));
+  const std::size_t count =
+      static_cast<std::size_t>(std::clamp<Wide>(span / kRowsPerThread, 1, std::min<std::int64_t>(cores, 8)));
   const std::string sql = listStatement(view) + " AND rowid BETWEEN ? AND ?";
   std::vector<Part> parts(count);
   {
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::int64_t first = lowest + span * static_cast<std::int64_t>(i) / static_cast<std::int64_t>(count);
-      const std::int64_t last = lowest + span * static_cast<std::int64_t>(i + 1) / static_cast<std::int64_t>(count) - 1;
+      const auto first = static_cast<std::int64_t>(lowest + span * i / count);
+      const auto last = static_cast<std::int64_t>(lowest + span * (i + 1) / count - 1);
       if (i + 1 == count) {
         readPart(*db_, sql, first, last, list, parts[i]);
       } else {

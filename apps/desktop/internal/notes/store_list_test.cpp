@@ -248,6 +248,27 @@ TEST_F(ListTest, ManyNotesComeOutInOrderWithEveryRowBuilt) {
   EXPECT_EQ(1u, list("all", "note 2500 text").size());
 }
 
+TEST_F(ListTest, RowidsAcrossTheirWholeRangeAreListed) {
+  // Another program may give rows any rowid; after one at the top SQLite
+  // picks random ones. Rows spread that far apart are all listed, in the
+  // table's order.
+  const std::vector<std::vector<std::string>> tables = {
+      {"1", "2", "1152921504606846976", "4611686018427387904", "6917529027641081856", "9223372036854775807"},
+      {"-9223372036854775808", "-4611686018427387904", "-1", "0", "1", "9223372036854775807"},
+  };
+  for (const auto& rowids : tables) {
+    exec("DELETE FROM notes");
+    std::vector<std::string> want;
+    for (const std::string& rowid : rowids) {
+      exec(fmt::format("INSERT INTO notes (rowid, id, created_at, updated_at, note_date) VALUES ({0}, 'r{0}', 'c', "
+                       "'u', '2024-01-01T00:00:00Z')",
+                       rowid));
+      want.push_back("r" + rowid);
+    }
+    EXPECT_EQ(want, ids("all"));
+  }
+}
+
 TEST_F(ListTest, FortyThousandNotesAreListed) {
   exec("BEGIN");
   for (int i = 0; i < 40000; ++i) {
