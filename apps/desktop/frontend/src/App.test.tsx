@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { App } from './App';
+import { SAVE_FLUSH_EVENT } from './hooks/useSaveFlushBridge';
 import { LocaleProvider } from './context/LocaleProvider';
 import { installFakeShell } from './test/fakeShell';
 import { chooseFromMenu } from './test/menus';
@@ -41,6 +42,7 @@ const created = {
 describe('App', () => {
   let stored: { title: string };
   let methods: Record<string, Method>;
+  let shell: ReturnType<typeof installFakeShell>;
 
   beforeEach(() => {
     stored = { title: '' };
@@ -57,7 +59,7 @@ describe('App', () => {
         return Promise.resolve(null);
       }),
     };
-    installFakeShell(methods);
+    shell = installFakeShell(methods);
     vi.spyOn(console, 'error').mockImplementation(() => {});
   });
 
@@ -99,6 +101,24 @@ describe('App', () => {
       methods.GetNote.mock.invocationCallOrder[0],
     );
     expect(screen.getByRole('heading', { name: 'Standup' })).toBeTruthy();
+  });
+
+  it('does save a name still being typed, with the title, when the window closes', async () => {
+    methods.SetNoteParticipants = vi.fn(() => Promise.resolve(null));
+    methods.NotifySaveFlushDone = vi.fn(() => Promise.resolve(null));
+    await createNoteAndType('Standup');
+    const names = screen.getByLabelText('Participants');
+    names.focus();
+    fireEvent.change(names, { target: { value: 'Zoe' } });
+
+    shell.emit(SAVE_FLUSH_EVENT);
+
+    await waitFor(() => expect(methods.NotifySaveFlushDone).toHaveBeenCalledTimes(1));
+    expect(methods.SetNoteParticipants).toHaveBeenCalledWith('n1', ['Zoe']);
+    expect(methods.SaveNoteTitle).toHaveBeenCalledWith('n1', 'Standup');
+    expect(methods.SetNoteParticipants.mock.invocationCallOrder[0]).toBeLessThan(
+      methods.NotifySaveFlushDone.mock.invocationCallOrder[0],
+    );
   });
 
   it('does show, after Back, what the edit view wrote while the note was being read', async () => {

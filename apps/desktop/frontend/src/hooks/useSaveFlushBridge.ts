@@ -5,11 +5,22 @@ import { flushPendingSaves } from '../saves/saveFlushRegistry';
 
 export const SAVE_FLUSH_EVENT = 'quillmere:request-save-flush';
 
+// Closing leaves the field being typed in, as a click elsewhere would, so that
+// what a field takes only on leaving (a participant's name not yet confirmed)
+// is saved with the rest.
+function leaveFocusedField(): void {
+  const focused = document.activeElement;
+  if (focused instanceof HTMLElement) {
+    focused.blur();
+  }
+}
+
 // The backend waits for the answer before the window closes. It answers after
 // the first failure too: the failed saver shows its own banner, and holding the
 // close longer would not write the edit.
 async function answerSaveFlushRequest(): Promise<void> {
   try {
+    leaveFocusedField();
     await flushPendingSaves();
   } catch (error) {
     console.error('flush pending saves failed', error);
@@ -22,6 +33,7 @@ async function answerSaveFlushRequest(): Promise<void> {
 }
 
 function flushOnPageHide(): void {
+  leaveFocusedField();
   flushPendingSaves().catch((error: unknown) => {
     console.error('flush pending saves failed', error);
   });
