@@ -156,6 +156,22 @@ describe('App', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('does not call the list empty before its first rows have come', async () => {
+    let answer: (rows: unknown[]) => void = () => {};
+    methods.ListNotes.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    methods.GetNavCounts.mockResolvedValue({ notes: 100_000, pinned: 0, trash: 0 });
+    render(
+      <LocaleProvider>
+        <App />
+      </LocaleProvider>,
+    );
+    await screen.findByText('100000');
+    expect(screen.queryByText('No notes yet')).toBeNull();
+
+    await act(async () => answer([]));
+    expect(screen.getByText('No notes yet')).toBeTruthy();
+  });
+
   it('does move the open note to the trash, and restore it from the trash view', async () => {
     giveTheListRoom();
     let trashed = false;

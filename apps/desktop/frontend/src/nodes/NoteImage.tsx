@@ -39,7 +39,18 @@ export function NoteImage({ assetId, altText }: { assetId: string; altText: stri
   }, [noteId, assetId]);
 
   if (load.status === 'loaded') {
-    return <img src={load.url} alt={altText || t('image.altDefault')} style={imageStyle} />;
+    return (
+      <img
+        src={load.url}
+        alt={altText || t('image.altDefault')}
+        style={imageStyle}
+        // A stored file that is no picture the view can decode.
+        onError={() => {
+          console.error('load note image failed', new Error(`picture ${assetId} cannot be shown`));
+          setLoad({ status: 'failed' });
+        }}
+      />
+    );
   }
   return (
     <span className="quillmere-note-image-status" role={load.status === 'failed' ? 'alert' : 'status'}>

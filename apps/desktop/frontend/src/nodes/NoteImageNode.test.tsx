@@ -1,5 +1,5 @@
 import { $generateHtmlFromNodes } from '@lexical/html';
-import { act, screen } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { headlessNoteEditor, installEditorShell, renderInPage, savedAfterEdit } from '../test/editorTestUtils';
 import { NoteReadView } from '../notes/NoteReadView';
@@ -50,6 +50,16 @@ describe('NoteImageNode', () => {
     expect(screen.getByText('Image could not be loaded')).toBeTruthy();
     expect(screen.queryByRole('img')).toBeNull();
     expect(logged).toHaveBeenCalledWith('load note image failed', failure);
+  });
+
+  it('shows "Image could not be loaded" when the stored file is no picture', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { load } = await showImage();
+    await act(async () => load.resolve('data:image/png;base64,dGhpcyBpcyBub3QgYSBwaWN0dXJl'));
+    await act(async () => fireEvent.error(screen.getByRole('img')));
+
+    expect(screen.getByText('Image could not be loaded')).toBeTruthy();
+    expect(screen.queryByRole('img')).toBeNull();
   });
 
   it('is stored as exactly "type", "version", "assetId" and "altText"', () => {

@@ -53,6 +53,25 @@ describe('NoteList', () => {
     expect(onOpen).toHaveBeenCalledWith(items[50_003]);
   });
 
+  it('does start other rows at the top, and keep the place when the same rows are listed again', async () => {
+    const items = notes(1000);
+    const list = (scrollKey: string, rows: ListItem[]) => (
+      <LocaleProvider>
+        <NoteList items={rows} selectedId={null} onOpen={vi.fn()} emptyText="" scrollKey={scrollKey} />
+      </LocaleProvider>
+    );
+    const { rerender } = render(list('notes\n', items));
+    await act(async () => {});
+    const scroller = document.querySelector('.quillmere-list')!;
+    scroller.scrollTop = 900 * ROW_HEIGHT;
+
+    rerender(list('notes\n', [...items]));
+    expect(scroller.scrollTop).toBe(900 * ROW_HEIGHT);
+
+    rerender(list('notes\nmike', items.slice(0, 950)));
+    expect(scroller.scrollTop).toBe(0);
+  });
+
   it('does show the empty text without rows', async () => {
     render(
       <LocaleProvider>

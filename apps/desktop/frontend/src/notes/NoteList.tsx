@@ -1,6 +1,6 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Pin } from 'lucide-react';
-import { useRef } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import type { ListItem } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
 import { formatNoteDate } from './noteDate';
@@ -12,14 +12,24 @@ export interface NoteListProps {
   items: ListItem[];
   selectedId: string | null;
   onOpen: (item: ListItem) => void;
-  /** Shown instead of rows when there are none. */
-  emptyText: string;
+  /** Shown instead of rows when there are none; null while there is nothing to tell yet. */
+  emptyText: string | null;
+  /** Names what the rows are (view and search); other rows than before start at the top. */
+  scrollKey?: string;
 }
 
 /** The rows of the notes list; only those in or near the visible part are in the page. */
-export function NoteList({ items, selectedId, onOpen, emptyText }: NoteListProps) {
+export function NoteList({ items, selectedId, onOpen, emptyText, scrollKey = '' }: NoteListProps) {
   const { t, bcp47 } = useI18n();
   const scrollRef = useRef<HTMLDivElement>(null);
+  // A new search or view would otherwise open where the old rows were scrolled to.
+  const shownKey = useRef(scrollKey);
+  useLayoutEffect(() => {
+    if (shownKey.current !== scrollKey && scrollRef.current) {
+      scrollRef.current.scrollTop = 0;
+    }
+    shownKey.current = scrollKey;
+  }, [scrollKey]);
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => scrollRef.current,
@@ -31,7 +41,7 @@ export function NoteList({ items, selectedId, onOpen, emptyText }: NoteListProps
   return (
     <div ref={scrollRef} className="quillmere-list">
       {items.length === 0 ? (
-        <p className="quillmere-list-empty">{emptyText}</p>
+        emptyText !== null && <p className="quillmere-list-empty">{emptyText}</p>
       ) : (
         <div className="quillmere-list-rows" role="list" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((row) => {

@@ -24,7 +24,8 @@ export interface SideColumnProps {
 /** The views with their counts, the new-note button, the search field and the notes list. */
 export function SideColumn({ list, selectedId, onOpen, onCreate }: SideColumnProps) {
   const { t } = useI18n();
-  const current = VIEWS.find(({ view }) => view === list.view)!;
+  // The empty text is about the rows shown, which follow a view change only when they come.
+  const listed = VIEWS.find(({ view }) => view === list.listedView)!;
   const count: Record<ListView, number> = {
     notes: list.counts.notes,
     pinned: list.counts.pinned,
@@ -69,7 +70,8 @@ export function SideColumn({ list, selectedId, onOpen, onCreate }: SideColumnPro
         items={list.items}
         selectedId={selectedId}
         onOpen={onOpen}
-        emptyText={list.listedQuery.trim() ? t('list.noMatches') : t(current.empty)}
+        emptyText={!list.loaded ? null : list.listedQuery.trim() ? t('list.noMatches') : t(listed.empty)}
+        scrollKey={`${list.listedView}\n${list.listedQuery}`}
       />
     </aside>
   );

@@ -15,8 +15,11 @@ export interface NoteListState {
   /** The search text as typed; the list follows it after SEARCH_DELAY_MS. */
   query: string;
   setQuery: (query: string) => void;
-  /** The query the shown rows were asked for. */
+  /** The view and query the shown rows were asked for. */
+  listedView: ListView;
   listedQuery: string;
+  /** False until the first rows have come, so an empty list is not yet told as empty. */
+  loaded: boolean;
   items: ListItem[];
   counts: NavCounts;
   /** Lists the current view and query again and reloads the counts. */
@@ -28,7 +31,7 @@ export function useNoteList(): NoteListState {
   const [view, setView] = useState<ListView>('notes');
   const [query, setQuery] = useState('');
   const [appliedQuery, setAppliedQuery] = useState('');
-  const [listed, setListed] = useState<{ items: ListItem[]; query: string }>({ items: [], query: '' });
+  const [listed, setListed] = useState<{ items: ListItem[]; view: ListView; query: string } | null>(null);
   const [counts, setCounts] = useState(() => new NavCounts());
 
   // Calls finish in any order; only the answer to the latest one is shown.
@@ -42,7 +45,7 @@ export function useNoteList(): NoteListState {
     ListNotes(BACKEND_VIEW[listView], listQuery)
       .then((items) => {
         if (ticket === listTicket.current) {
-          setListed({ items, query: listQuery });
+          setListed({ items, view: listView, query: listQuery });
         }
       })
       .catch((error: unknown) => console.error('list notes failed', error));
@@ -80,5 +83,16 @@ export function useNoteList(): NoteListState {
     return () => clearTimeout(timer);
   }, [query, appliedQuery]);
 
-  return { view, setView, query, setQuery, listedQuery: listed.query, items: listed.items, counts, reload };
+  return {
+    view,
+    setView,
+    query,
+    setQuery,
+    listedView: listed?.view ?? view,
+    listedQuery: listed?.query ?? '',
+    loaded: listed !== null,
+    items: listed?.items ?? [],
+    counts,
+    reload,
+  };
 }
