@@ -79,14 +79,15 @@ class Driver {
  public:
   Driver(quillmere::App& app, quillmere::driver::ScriptedShell& shell) : app_(app), methods_(app), shell_(shell) {}
 
-  // The result of a request: a bound method's, or the driver's own.
-  Result<std::string> Answer(const Result<Request>& request) {
+  // The result of a request: a bound method's, or the driver's own. The
+  // request is taken whole so that its argument text moves into the call.
+  Result<std::string> Answer(Result<Request> request) {
     if (!request) return std::unexpected(request.error());
     if (request->method == "driver.answerDialogs") return answerDialogs(*request);
     if (request->method == "driver.pdfBrowsers") return pdfBrowsers(*request);
     if (request->method == "driver.shellLog") return shell_.LogJson();
     if (request->method == "driver.concurrently") return concurrently(request->argsJson);
-    return methods_.Invoke(request->method, request->argsJson);
+    return methods_.Invoke(request->method, std::move(request->argsJson));
   }
 
  private:
@@ -132,7 +133,7 @@ class Driver {
     for (std::size_t i = 0; i < requests.size(); ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        writeAnswer(answers[i], Answer(requests[i]));
+        writeAnswer(answers[i], Answer(std::move(requests[i])));
       });
     }
     for (auto& t : threads) t.join();
