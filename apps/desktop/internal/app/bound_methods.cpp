@@ -167,10 +167,12 @@ std::string encode(const std::vector<T>& values) {
 
 // A data URL holds only characters that JSON and HTML take as they are, so
 // its quoted text is its JSON text; a media type with another character in
-// it is escaped like any text.
+// it is escaped like any text. Only the part before the base64 data needs a
+// look: base64 is letters, digits, "+", "/" and "=".
 std::string encode(QuotedDataUrl url) {
   const std::string_view inside = std::string_view(url.text).substr(1, url.text.size() - 2);
-  const bool plain = std::all_of(inside.begin(), inside.end(), [](char c) {
+  const std::string_view head = inside.substr(0, inside.rfind(','));
+  const bool plain = std::all_of(head.begin(), head.end(), [](char c) {
     return c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
   });
   if (!plain) return encode<std::string_view>(inside);
