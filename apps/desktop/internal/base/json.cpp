@@ -148,12 +148,6 @@ void AppendString(std::string& out, std::string_view s) {
   Writer(out).String(s);
 }
 
-std::size_t EscapedSize(std::string_view s) {
-  Writer counter;
-  counter.String(s);
-  return counter.Counted();
-}
-
 void Writer::beforeValue() {
   if (needComma_) put(",");
   needComma_ = true;

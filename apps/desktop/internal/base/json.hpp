@@ -23,9 +23,6 @@ namespace quillmere::json {
 // text is also safe inside HTML and script; invalid UTF-8 becomes U+FFFD.
 void AppendString(std::string& out, std::string_view s);
 
-// The number of bytes that AppendString appends for s.
-std::size_t EscapedSize(std::string_view s);
-
 // A compact JSON writer that places the commas itself. It appends to a
 // string, or writes into memory the caller has counted out, or only counts:
 // the same calls on a counting writer first give the size of a buffer that

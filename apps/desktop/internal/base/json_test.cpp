@@ -33,7 +33,9 @@ TEST(JsonStringTest, EscapesForJsonAndHtml) {
     std::string out;
     AppendString(out, c.in);
     EXPECT_EQ(c.want, out) << "input: " << c.in;
-    EXPECT_EQ(out.size(), EscapedSize(c.in)) << "input: " << c.in;
+    Writer counter;
+    counter.String(c.in);
+    EXPECT_EQ(out.size(), counter.Counted()) << "input: " << c.in;
   }
 }
 
