@@ -32,13 +32,12 @@
 #include "app/bound_methods.hpp"
 #include "base/json.hpp"
 #include "bench/generated_bodies.hpp"
+#include "bench/timing.hpp"
 #include "driver/scripted_shell.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // ---- Memory of this process ----
 
@@ -179,11 +178,6 @@ Round appRound(const std::string& body) {
   if (listed->find("\"lineCount\":0") != std::string::npos) die("list", "the body was not read as a document");
   app.shutdown(shell);
   return round;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

@@ -86,10 +86,7 @@ Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
     for (auto last : kLastNames) names.push_back(fmt::format("{} {}", first, last));
   }
 
-  auto filled = db.Write([&](sqlite::Connection& conn) -> Result<void> {
-    auto tx = sqlite::Transaction::Begin(conn);
-    if (!tx) return std::unexpected(tx.error());
-
+  auto filled = db.WriteTransaction([&](sqlite::Connection& conn) -> Result<void> {
     const TimePoint start{1609459200, 0};  // 2021-01-01
     auto uuid = [&](std::uint64_t kind, std::size_t i) {
       return fmt::format("{:08x}-{:04x}-4{:03x}-8{:03x}-{:012x}", kind, i >> 16 & 0xFFFF, i >> 4 & 0xFFF,
@@ -140,7 +137,7 @@ Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
         }
       }
     }
-    return tx->Commit();
+    return {};
   });
   if (!filled) return Wrap("fill store", filled.error());
   // Everything into the database file, so its size tells.
