@@ -12,6 +12,11 @@
 
 namespace quillmere::file {
 
+void Fd::reset() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
 Result<std::string> ReadAll(const std::string& path, int* err) {
   auto fail = [&](std::string_view op, int e) {
     if (err != nullptr) *err = e;

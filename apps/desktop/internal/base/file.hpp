@@ -13,6 +13,20 @@
 
 namespace quillmere::file {
 
+// Closes a descriptor at the end of its scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset();
+
+ private:
+  int fd_;
+};
+
 // The whole file, read with one allocation of its size. Only a regular file
 // (after following links) is read: a folder fails as "read <path>: is a
 // directory", anything else (a pipe, a device) as "read <path>: not a regular

@@ -30,22 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Closes a descriptor at the end of its scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using file::Fd;
 
 // The conversion's folder, removed with everything in it when it goes.
 class TempFolder {

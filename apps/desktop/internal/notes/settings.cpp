@@ -93,14 +93,8 @@ Result<void> replaceFile(const std::string& file, std::string_view content) {
   const std::string dir = target->substr(0, slash == 0 ? 1 : slash);
   const std::string name = target->substr(slash + 1);
 
-  const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd >= 0 && lockFolder(dirfd)) removeLeftovers(dir, name);
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) close(fd);  // also releases the lock
-    }
-  } dirCloser{dirfd};
+  const file::Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));  // closing releases the lock
+  if (folder.get() >= 0 && lockFolder(folder.get())) removeLeftovers(dir, name);
 
   struct stat existing {};
   const bool exists = stat(target->c_str(), &existing) == 0;
@@ -126,7 +120,7 @@ Result<void> replaceFile(const std::string& file, std::string_view content) {
     return std::unexpected(ErrnoError("rename", temp, err));
   }
   // Make the rename itself durable.
-  if (dirfd >= 0) fsync(dirfd);
+  if (folder.get() >= 0) fsync(folder.get());
   return {};
 }
 
