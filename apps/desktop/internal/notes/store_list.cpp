@@ -90,13 +90,12 @@ ReducedRow reduceRow(const sqlite::Row& row, const ListQuery& list) {
 // The rows of one range of the table and their names, or the first error.
 struct Part {
   std::vector<ReducedRow> rows;
-  std::vector<ParticipantsByNote> names;  // one map per kIdsPerPiece rows
+  ParticipantsByNote names;
   std::optional<Error> error;
 };
 
-// Names are fetched for this many notes at a time: a statement then carries
-// many ids, and few are left to fetch when the last row is built.
-constexpr std::size_t kIdsPerPiece = 1024;
+// The names of a part's notes are read with statements of this many ids.
+constexpr std::size_t kIdsPerStatement = 1024;
 
 // The steps the list's failures are named after.
 const sqlite::Label kListLabel{"list notes", "iterate list"};
@@ -110,18 +109,15 @@ void readPart(sqlite::Pool& db, const std::string& sql, std::int64_t first, std:
     part.error = read.error();
     return;
   }
-  for (std::size_t begin = 0; begin < part.rows.size(); begin += kIdsPerPiece) {
-    std::vector<std::string> ids;
-    for (std::size_t i = begin; i < std::min(begin + kIdsPerPiece, part.rows.size()); ++i) {
-      ids.push_back(part.rows[i].item.id);
-    }
-    auto names = participantsByNoteIDs(db, ids);
-    if (!names) {
-      part.error = names.error();
-      return;
-    }
-    part.names.push_back(std::move(*names));
+  std::vector<std::string> ids;
+  ids.reserve(part.rows.size());
+  for (const ReducedRow& row : part.rows) ids.push_back(row.item.id);
+  auto names = participantsByNoteIDs(db, ids, kIdsPerStatement);
+  if (!names) {
+    part.error = names.error();
+    return;
   }
+  part.names = std::move(*names);
 }
 
 // A table of fewer rows than this is read on the calling thread alone.
@@ -191,10 +187,7 @@ Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_vie
   };
   std::vector<Built> built;
   for (Part& part : parts) {
-    for (std::size_t i = 0; i < part.rows.size(); ++i) {
-      ReducedRow& row = part.rows[i];
-      built.push_back({&row, &part.names[i / kIdsPerPiece][row.item.id]});
-    }
+    for (ReducedRow& row : part.rows) built.push_back({&row, &part.names[row.item.id]});
   }
   // Newest first by the time as datetime() gives it, compared as SQLite
   // compares texts; a time it cannot read last; equal times in the table's
