@@ -42,6 +42,12 @@ inline char32_t DecodeAt(std::string_view s, std::size_t& pos) {
   return decodeAtSlow(s, pos);
 }
 
+// The byte offset just past count characters from pos, or the end of s.
+inline std::size_t Advance(std::string_view s, std::size_t pos, std::size_t count) {
+  for (; count > 0 && pos < s.size(); --count) DecodeAt(s, pos);
+  return pos;
+}
+
 // Appends the UTF-8 form of c.
 void AppendUtf8(std::string& out, char32_t c);
 

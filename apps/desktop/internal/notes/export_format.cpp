@@ -90,9 +90,7 @@ std::string sanitizeFilenameBase(std::string_view textIn) {
   std::string_view result = text::Trim(out);
   if (result.empty()) return "note";
   // Every character left is valid UTF-8, so the cut never splits one.
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < kMaxFilenameBase && pos < result.size(); ++n) text::DecodeAt(result, pos);
-  return std::string(result.substr(0, pos));
+  return std::string(result.substr(0, text::Advance(result, 0, kMaxFilenameBase)));
 }
 
 std::string SuggestedExportFilename(const Note& note, ExportFormat format) {

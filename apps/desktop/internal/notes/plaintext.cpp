@@ -118,12 +118,6 @@ void trimInPlace(std::string& s) {
   s.erase(0, begin);
 }
 
-// The byte offset just past count characters from pos, or the end of s.
-std::size_t advance(std::string_view s, std::size_t pos, std::size_t count) {
-  for (; count > 0 && pos < s.size(); --count) text::DecodeAt(s, pos);
-  return pos;
-}
-
 }  // namespace
 
 std::string BodyPlainText(std::string_view body) {
@@ -160,7 +154,7 @@ int countLines(std::string_view text) {
 }
 
 std::string truncateRunes(std::string_view text, std::size_t max) {
-  const std::size_t cut = advance(text, 0, max);
+  const std::size_t cut = text::Advance(text, 0, max);
   if (cut == text.size()) return std::string(text);
   std::string out(text::Trim(text.substr(0, cut)));
   out.append(kEllipsis);
@@ -192,8 +186,8 @@ std::string snippetAroundMatch(std::string_view text, const SearchQuery& query, 
 
   const std::size_t context = std::max<std::size_t>(max / 3, 20);
   const std::size_t first = match->start > context ? match->start - context : 0;
-  const std::size_t begin = advance(trimmed, 0, first);
-  const std::size_t end = advance(trimmed, begin, match->end - first + 2 * context);
+  const std::size_t begin = text::Advance(trimmed, 0, first);
+  const std::size_t end = text::Advance(trimmed, begin, match->end - first + 2 * context);
 
   std::string out;
   if (first > 0) out.append(kEllipsis);

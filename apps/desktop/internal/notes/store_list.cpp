@@ -42,10 +42,7 @@ std::string lastCharacters(std::initializer_list<std::string_view> parts, std::s
   for (auto it = std::rbegin(parts); it != std::rend(parts) && n > 0; ++it) {
     const std::string_view part = *it;
     const std::size_t count = text::CodePointCount(part);
-    std::size_t skip = count > n ? count - n : 0;
-    std::size_t pos = 0;
-    while (skip-- > 0) text::DecodeAt(part, pos);
-    out.insert(0, part.substr(pos));
+    out.insert(0, part.substr(text::Advance(part, 0, count > n ? count - n : 0)));
     n -= std::min(n, count);
   }
   return out;
@@ -117,7 +114,7 @@ void readPart(sqlite::Pool& db, const std::string& sql, std::int64_t first, std:
     part.error = names.error();
     return;
   }
-  part.names = std::move(*names);
+  part.names.swap(*names);
 }
 
 // A table of fewer rows than this is read on the calling thread alone.
