@@ -3,26 +3,12 @@ import { $isListItemNode, $isListNode, $removeList } from '@lexical/list';
 import { $createHeadingNode, $createQuoteNode, $isHeadingNode, $isQuoteNode, type HeadingTagType } from '@lexical/rich-text';
 import { $setBlocksType } from '@lexical/selection';
 import { $findMatchingParent } from '@lexical/utils';
-import {
-  $createParagraphNode,
-  $getSelection,
-  $isParagraphNode,
-  $isRangeSelection,
-  $isRootOrShadowRoot,
-  type LexicalNode,
-} from 'lexical';
+import { $createParagraphNode, $getSelection, $isParagraphNode, $isRangeSelection } from 'lexical';
 import { $setParagraphHighlight, type BlockHighlight } from '../nodes/HighlightParagraphNode';
 import { $selectedOf } from './selectedBlocks';
 import { $isTaskItem, $toggleBulletList, $toggleNumberedList, $toggleTaskList } from './taskItems';
 
 export type BlockType = 'paragraph' | HeadingTagType | 'quote' | 'code' | 'bullet' | 'number' | 'task';
-
-function $topBlock(node: LexicalNode): LexicalNode | null {
-  return $findMatchingParent(node, (candidate) => {
-    const parent = candidate.getParent();
-    return parent !== null && $isRootOrShadowRoot(parent);
-  });
-}
 
 /** The kind of block the selection starts in, for the toolbar's pressed states. */
 export function $selectedBlockType(): BlockType | null {
@@ -39,7 +25,7 @@ export function $selectedBlockType(): BlockType | null {
     const list = item.getParent();
     return $isListNode(list) && list.getListType() === 'number' ? 'number' : 'bullet';
   }
-  const block = $topBlock(anchor);
+  const block = anchor.getTopLevelElement();
   if ($isHeadingNode(block)) {
     return block.getTag();
   }

@@ -28,13 +28,25 @@ function $readToolbarState(): ToolbarState {
   };
 }
 
+function sameToolbarState(a: ToolbarState, b: ToolbarState): boolean {
+  return (
+    a.blockType === b.blockType &&
+    a.linkUrl === b.linkUrl &&
+    a.formats.size === b.formats.size &&
+    [...a.formats].every((format) => b.formats.has(format))
+  );
+}
+
 /** What the selection currently has, for the toolbar's pressed buttons. */
 export function useToolbarState(editor: LexicalEditor): ToolbarState {
   const [state, setState] = useState<ToolbarState>(EMPTY);
   useEffect(() => {
-    setState(editor.getEditorState().read($readToolbarState));
+    // The previous state is kept when nothing changed, so that typing does not
+    // render the whole toolbar again on every key.
+    const update = (next: ToolbarState) => setState((current) => (sameToolbarState(current, next) ? current : next));
+    update(editor.getEditorState().read($readToolbarState));
     return editor.registerUpdateListener(({ editorState }) => {
-      setState(editorState.read($readToolbarState));
+      update(editorState.read($readToolbarState));
     });
   }, [editor]);
   return state;

@@ -23,16 +23,7 @@ async function exportNote(noteId: string, format: ExportFormat): Promise<void> {
     return;
   }
   const note = await GetNote(noteId);
-  const html = await buildNoteHtmlDocument(
-    {
-      id: note.id,
-      title: note.title,
-      body: note.body,
-      noteDate: note.noteDate,
-      participants: note.participants,
-    },
-    GetNoteImageDataURL,
-  );
+  const html = await buildNoteHtmlDocument(note, GetNoteImageDataURL);
   await SaveNoteExport(noteId, format, html);
 }
 

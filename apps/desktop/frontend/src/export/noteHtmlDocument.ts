@@ -82,12 +82,7 @@ export async function fetchImageDataUrls(noteId: string, assetIds: string[], fet
   return images;
 }
 
-export function renderBodyHtml(body: string, images: ImageMap): string {
-  const trimmed = body.trim();
-  if (trimmed === '') {
-    return '';
-  }
-  const editor = editorWithBody(trimmed);
+function renderBodyHtml(editor: LexicalEditor, images: ImageMap): string {
   return editor.read(() =>
     withImageUrlResolver(
       (assetId) => images.get(assetId),
@@ -125,17 +120,13 @@ function metaPart(note: ExportNoteRecord): string {
  * URLs. Rejects when the body cannot be read by the editor.
  */
 export async function buildNoteHtmlDocument(note: ExportNoteRecord, fetchImage: FetchImage): Promise<string> {
-  // The body is read twice: once here for its pictures, once more to render
-  // it while their data URLs are at hand.
+  // A blank body renders as nothing; any other is loaded once, for its
+  // pictures first and then for its HTML with their data URLs at hand.
   const trimmed = note.body.trim();
-  const assetIds = trimmed === '' ? [] : editorWithBody(trimmed).read(collectImageAssetIds);
+  const editor = trimmed === '' ? null : editorWithBody(trimmed);
+  const assetIds = editor === null ? [] : editor.read(collectImageAssetIds);
   const images = await fetchImageDataUrls(note.id, assetIds, fetchImage);
-
-  let bodyPart = renderBodyHtml(note.body, images);
-  if (bodyPart === '') {
-    const text = extractPlainText(note.body);
-    bodyPart = text === '' ? '' : `<p>${escapeHtml(text)}</p>`;
-  }
+  const bodyPart = editor === null ? '' : renderBodyHtml(editor, images);
   const title = escapeHtml(exportDocumentTitle(note));
   const lines = [
     '<!DOCTYPE html>',

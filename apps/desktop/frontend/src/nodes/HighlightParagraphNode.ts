@@ -5,9 +5,7 @@ import {
   createState,
   NODE_STATE_DIRECT,
   ParagraphNode,
-  type DOMExportOutput,
   type EditorConfig,
-  type LexicalEditor,
   type LexicalNode,
 } from 'lexical';
 
@@ -77,14 +75,6 @@ export class HighlightParagraphNode extends ParagraphNode {
       applyHighlightStyle(dom, highlight);
     }
     return super.updateDOM(prevNode, dom, config);
-  }
-
-  exportDOM(editor: LexicalEditor): DOMExportOutput {
-    const output = super.exportDOM(editor);
-    if (output.element instanceof HTMLElement) {
-      applyHighlightStyle(output.element, this.getBlockHighlight());
-    }
-    return output;
   }
 }
 

@@ -2,7 +2,6 @@ import {
   $getDocument,
   DecoratorNode,
   type LexicalParseJSON,
-  type LexicalNode,
   type SerializedLexicalNode,
 } from 'lexical';
 
@@ -103,8 +102,4 @@ export class MarkdownExtensionNode extends DecoratorNode<null> {
   decorate(): null {
     return null;
   }
-}
-
-export function $isMarkdownExtensionNode(node: LexicalNode | null | undefined): node is MarkdownExtensionNode {
-  return node instanceof MarkdownExtensionNode;
 }

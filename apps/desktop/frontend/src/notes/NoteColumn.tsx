@@ -1,5 +1,5 @@
 import { ArchiveRestore, ArrowLeft, Pencil, Pin, PinOff, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { Note } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
 import { useSaveStatus } from '../context/SaveStatusProvider';
@@ -7,8 +7,9 @@ import { Banner } from '../kit/Banner';
 import { Button, IconButton } from '../kit/Button';
 import { ErrorBoundary } from '../kit/ErrorBoundary';
 import { ExportMenu } from '../export/ExportMenu';
+import { flushPendingSaves } from '../saves/saveFlushRegistry';
 import { formatNoteDate } from './noteDate';
-import { NoteEditView, type NoteEditViewHandle } from './NoteEditView';
+import { NoteEditView } from './NoteEditView';
 import { NoteReadView } from './NoteReadView';
 import type { OpenNoteState } from './useOpenNote';
 
@@ -42,7 +43,6 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
   const { saveError, dismissSaveError } = useSaveStatus();
   const { open } = state;
   const openId = open?.note.id;
-  const editView = useRef<NoteEditViewHandle>(null);
   const [exportError, setExportError] = useState<string | null>(null);
 
   // An export failure belongs to the note it was about.
@@ -53,8 +53,6 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
       setExportError(message);
     }
   }, []);
-  // The edit view's fields go to the backend first, so the export holds them.
-  const saveEditsFirst = useCallback(() => editView.current?.saveNow() ?? Promise.resolve(), []);
 
   const errorText = exportError ?? saveError;
   const banner = errorText !== null && (
@@ -105,7 +103,8 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
           <>
             <ExportMenu
               noteId={note.id}
-              onBeforeExport={mode === 'edit' ? saveEditsFirst : undefined}
+              // The edit view's fields go to the backend first, so the export holds them.
+              onBeforeExport={mode === 'edit' ? flushPendingSaves : undefined}
               onExportError={showExportError}
             />
             <IconButton
@@ -131,7 +130,7 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
             logText="edit note failed"
             fallback={<p className="quillmere-note-display-error">{t('note.displayError')}</p>}
           >
-            <NoteEditView ref={editView} note={note} />
+            <NoteEditView note={note} />
           </ErrorBoundary>
         ) : (
           <article className="quillmere-note-read">

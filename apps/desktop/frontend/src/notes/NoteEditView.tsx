@@ -1,4 +1,4 @@
-import { useEffect, useImperativeHandle, useState, type Ref } from 'react';
+import { useEffect, useState } from 'react';
 import { ListParticipantNames } from '../bridge/appBridge';
 import type { Note } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
@@ -8,19 +8,13 @@ import { TextField } from '../kit/TextField';
 import { useNoteBodySave, useNoteDateSave, useNoteParticipantsSave, useNoteTitleSave } from '../saves/noteSavers';
 import { localInputFromNoteDate, noteDateFromLocalInput } from './noteDate';
 
-export interface NoteEditViewHandle {
-  /** Writes every pending field of the note at once; rejects with the first failure. */
-  saveNow: () => Promise<void>;
-}
-
 export interface NoteEditViewProps {
   /** The note as read when the view opened; the fields are the view's own from then on. */
   note: Note;
-  ref?: Ref<NoteEditViewHandle>;
 }
 
 /** Title, date, participants and body of one note, each saved on its own. Keyed by the note id. */
-export function NoteEditView({ note, ref }: NoteEditViewProps) {
+export function NoteEditView({ note }: NoteEditViewProps) {
   const { t } = useI18n();
   const [title, setTitle] = useState(note.title);
   const [date, setDate] = useState(() => localInputFromNoteDate(note.noteDate));
@@ -30,14 +24,6 @@ export function NoteEditView({ note, ref }: NoteEditViewProps) {
   const dateSave = useNoteDateSave(note.id);
   const participantsSave = useNoteParticipantsSave(note.id);
   const bodySave = useNoteBodySave(note.id);
-
-  useImperativeHandle(
-    ref,
-    () => ({
-      saveNow: () => Promise.all([titleSave.flush(), dateSave.flush(), bodySave.flush(), participantsSave.flush()]).then(() => undefined),
-    }),
-    [titleSave, dateSave, bodySave, participantsSave],
-  );
 
   useEffect(() => {
     let active = true;
@@ -96,7 +82,7 @@ export function NoteEditView({ note, ref }: NoteEditViewProps) {
         />
       </div>
       <div className="quillmere-note-body">
-        <NoteEditor key={note.id} noteId={note.id} body={note.body} onChange={bodySave.schedule} />
+        <NoteEditor noteId={note.id} body={note.body} onChange={bodySave.schedule} />
       </div>
     </div>
   );

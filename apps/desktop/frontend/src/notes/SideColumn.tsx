@@ -26,11 +26,6 @@ export function SideColumn({ list, selectedId, onOpen, onCreate }: SideColumnPro
   const { t } = useI18n();
   // The empty text is about the rows shown, which follow a view change only when they come.
   const listed = VIEWS.find(({ view }) => view === list.listedView)!;
-  const count: Record<ListView, number> = {
-    notes: list.counts.notes,
-    pinned: list.counts.pinned,
-    trash: list.counts.trash,
-  };
 
   return (
     <aside className="quillmere-side">
@@ -52,7 +47,7 @@ export function SideColumn({ list, selectedId, onOpen, onCreate }: SideColumnPro
           >
             {icon}
             <span className="quillmere-nav-label">{t(label)}</span>
-            <span className="quillmere-badge">{count[view]}</span>
+            <span className="quillmere-badge">{list.counts[view]}</span>
           </button>
         ))}
       </nav>

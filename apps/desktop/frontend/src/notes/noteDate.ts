@@ -40,11 +40,23 @@ export function noteDateFromLocalInput(value: string): string | null {
   return date.toISOString().replace('.000Z', 'Z');
 }
 
+// One formatter per language: the list formats a date for every row it renders.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function noteDateFormatter(bcp47: string): Intl.DateTimeFormat {
+  let formatter = formatters.get(bcp47);
+  if (formatter === undefined) {
+    formatter = new Intl.DateTimeFormat(bcp47, { dateStyle: 'medium', timeStyle: 'short' });
+    formatters.set(bcp47, formatter);
+  }
+  return formatter;
+}
+
 /** The note date as the list and the read view show it, in the interface language. */
 export function formatNoteDate(noteDate: string, bcp47: string): string {
   const date = new Date(noteDate);
   if (Number.isNaN(date.getTime())) {
     return noteDate;
   }
-  return new Intl.DateTimeFormat(bcp47, { dateStyle: 'medium', timeStyle: 'short' }).format(date);
+  return noteDateFormatter(bcp47).format(date);
 }
