@@ -66,8 +66,9 @@ struct DocumentShape {
   // list is nested n levels deep.
   int listDepth = 0;
   // The note's language: sentences of 5 to 15 of its words, capitalised and
-  // ended, one in five in another of Languages(). Unset: a few words each
-  // from several languages, with the characters the export documents escape.
+  // ended, one to three to a text node; one sentence in five draws from any
+  // of Languages(). Unset: a few words each from several languages, with the
+  // characters the export documents escape.
   const Vocabulary* language = nullptr;
   // Also what the editor does not write, for comparisons of renderers: runs
   // of blanks or with line feeds, formats as names or fractions, styles of
