@@ -14,6 +14,7 @@
 // text that the page sends, the body as a JSON string, counts in it.
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +33,9 @@
 #include "app/app.hpp"
 #include "app/bound_methods.hpp"
 #include "base/json.hpp"
-#include "bench/generated_bodies.hpp"
 #include "bench/timing.hpp"
 #include "driver/scripted_shell.hpp"
+#include "testing/editor_documents.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::bench {
@@ -187,11 +189,14 @@ int main(int argc, char** argv) {
   using namespace quillmere::bench;
   const std::size_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100;
 
-  Generator gen(0xB16B0D1E);
-  BodyWriter writer(gen);
-  fmt::print("generating a body with {} MB of text...\n", megabytes);
+  std::mt19937_64 rng(0xB16B0D1E);
+  fmt::print("generating a body of {} MB...\n", megabytes);
   std::fflush(stdout);
-  const std::string body = writer.Document(vocabularies()[0], false, megabytes * 1000 * 340);
+  const std::string body = quillmere::testing::GeneratedDocument(
+      rng, {.targetBytes = megabytes * 1000 * 1000, .language = &quillmere::testing::Languages()[0]});
+  // The generator's pieces leave freed memory that stays resident; the
+  // rounds would take it for nothing and hide their own peaks.
+  malloc_trim(0);
 
   constexpr int kRounds = 3;
   std::vector<Round> bare, app;

@@ -32,7 +32,6 @@
 #include "base/clock.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
-#include "bench/generated_bodies.hpp"
 #include "bench/timing.hpp"
 #include "driver/scripted_shell.hpp"
 #include "notes/language.hpp"
@@ -42,6 +41,7 @@
 #include "notes/store.hpp"
 #include "notes/store_list.hpp"
 #include "sqlite/sqlite.hpp"
+#include "testing/editor_documents.hpp"
 #include "testing/literal_search.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -50,6 +50,8 @@ namespace {
 
 using notes::ListItem;
 using notes::Store;
+using testing::Chance;
+using testing::Pick;
 
 // ---- Generated notes ----
 
@@ -67,6 +69,10 @@ constexpr std::string_view kLastNames[] = {"Kovács", "Nagy",   "García",  "Mar
                                            "Smith",  "Brown",  "Szabó",   "Tóth",     "López",  "Παπαδόπουλος",
                                            "Dubois", "Müller", "Horváth", "Fernández"};
 
+// The marker that the deep query finds: one note in ten carries it in its
+// last paragraph.
+constexpr std::string_view kDeepMarker = "reconciliation ledger";
+
 struct StoreStats {
   std::size_t listed = 0;  // notes outside the trash
   std::uint64_t bodyBytes = 0;
@@ -76,10 +82,9 @@ struct StoreStats {
 // Fills the store with n notes in one transaction, straight into its
 // tables: 2% in the trash, 5% pinned, a third with 1 to 3 participants.
 Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
-  Generator gen(0x5EED0000 + n);
-  BodyWriter writer(gen);
+  std::mt19937_64 rng(0x5EED0000 + n);
   StoreStats stats;
-  const auto& languages = vocabularies();
+  const auto& languages = testing::Languages();
 
   std::vector<std::string> names;
   for (auto first : kFirstNames) {
@@ -90,7 +95,7 @@ Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
     const TimePoint start{1609459200, 0};  // 2021-01-01
     auto uuid = [&](std::uint64_t kind, std::size_t i) {
       return fmt::format("{:08x}-{:04x}-4{:03x}-8{:03x}-{:012x}", kind, i >> 16 & 0xFFFF, i >> 4 & 0xFFF,
-                         gen.next() & 0xFFF, gen.next() & 0xFFFFFFFFFFFF);
+                         rng() & 0xFFF, rng() & 0xFFFFFFFFFFFF);
     };
     std::vector<std::string> participantIDs;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -101,33 +106,38 @@ Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
     }
 
     for (std::size_t i = 0; i < n; ++i) {
-      const Vocabulary& primary = languages[gen.pick(10) < 9 ? gen.pick(4) : 4];
+      const testing::Vocabulary& primary = languages[Pick(rng, 10) < 9 ? Pick(rng, 4) : 4];
       const std::string id = uuid(0xA0000000 + i / 65536, i);
-      const TimePoint created{start.seconds + static_cast<std::int64_t>(gen.pick(4 * 365 * 86400)),
-                              static_cast<std::int32_t>(gen.pick(1000) * 1000000)};
+      const TimePoint created{start.seconds + static_cast<std::int64_t>(Pick(rng, 4 * 365 * 86400)),
+                              static_cast<std::int32_t>(Pick(rng, 1000) * 1000000)};
       const std::string createdAt = FormatTimestamp(created);
       const std::string noteDate =
-          gen.chance(3) ? std::string()
-                        : FormatTimestamp({created.seconds - static_cast<std::int64_t>(gen.pick(86400)), 0});
-      const bool trashed = gen.chance(2);
+          Chance(rng, 3) ? std::string()
+                        : FormatTimestamp({created.seconds - static_cast<std::int64_t>(Pick(rng, 86400)), 0});
+      const bool trashed = Chance(rng, 2);
       const std::string deletedAt = trashed ? FormatTimestamp({created.seconds + 86400, 0}) : std::string();
       std::string title;
-      if (gen.chance(85))
-        title = fmt::format("{} {}", kTitleTopics[gen.pick(std::size(kTitleTopics))], 1 + gen.pick(60));
-      const std::string body = writer.Document(primary, gen.chance(10));
+      if (Chance(rng, 85))
+        title = fmt::format("{} {}", kTitleTopics[Pick(rng, std::size(kTitleTopics))], 1 + Pick(rng, 60));
+      testing::Nodes blocks =
+          testing::GeneratedBlocks(rng, {.targetTextBytes = 1024 + Pick(rng, 3073), .language = &primary});
+      if (Chance(rng, 10)) {
+        blocks.push_back(testing::ParagraphNode({testing::TextNode(fmt::format("The {} was checked.", kDeepMarker))}));
+      }
+      const std::string body = testing::DocumentOf(blocks);
       stats.bodyBytes += body.size();
       stats.listed += trashed ? 0 : 1;
 
       auto inserted = conn.Run("insert note",
                                "INSERT INTO notes (id, created_at, updated_at, title, body, is_pinned, note_date, "
                                "deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                               id, createdAt, createdAt, title, body, std::int64_t{gen.chance(5) ? 1 : 0}, noteDate,
+                               id, createdAt, createdAt, title, body, std::int64_t{Chance(rng, 5) ? 1 : 0}, noteDate,
                                deletedAt);
       if (!inserted) return std::unexpected(inserted.error());
 
-      if (gen.pick(3) == 0) {
-        const std::size_t count = 1 + gen.pick(3);
-        const std::size_t from = gen.pick(participantIDs.size());
+      if (Pick(rng, 3) == 0) {
+        const std::size_t count = 1 + Pick(rng, 3);
+        const std::size_t from = Pick(rng, participantIDs.size());
         for (std::size_t k = 0; k < count; ++k) {
           // Seven apart, so no note gets one twice.
           auto linked = conn.Run("link participant",

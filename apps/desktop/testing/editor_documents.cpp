@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <span>
+
 #include "base/json.hpp"
 
 namespace quillmere::testing {
@@ -162,14 +164,17 @@ class Generator {
  public:
   Generator(std::mt19937_64& rng, const DocumentShape& shape) : rng_(rng), shape_(shape) {}
 
-  std::string Document() {
+  Nodes Blocks() {
     Nodes blocks;
     std::size_t bytes = 0;
-    while (bytes < shape_.targetBytes) {
+    const auto more = [&] {
+      return shape_.targetTextBytes > 0 ? textBytes_ < shape_.targetTextBytes : bytes < shape_.targetBytes;
+    };
+    while (more()) {
       blocks.push_back(block(0));
       bytes += blocks.back().size();
     }
-    return DocumentOf(blocks);
+    return blocks;
   }
 
  private:
@@ -180,16 +185,33 @@ class Generator {
     bool hasText = false;
   };
 
-  std::size_t pick(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
-  bool chance(std::size_t percent) { return pick(100) < percent; }
+  std::size_t pick(std::size_t n) { return Pick(rng_, n); }
+  bool chance(std::size_t percent) { return Chance(rng_, percent); }
   bool odd(std::size_t percent) { return shape_.oddities && chance(percent); }
 
   std::string sentence() {
+    std::string s = shape_.language != nullptr ? prose() : mixedWords();
+    textBytes_ += s.size();
+    return s;
+  }
+
+  std::string mixedWords() { return wordsFrom(kWords, 2 + pick(9)); }
+
+  // Mostly in the note's own language, now and then in another one.
+  std::string prose() {
+    const auto& languages = Languages();
+    const Vocabulary& v = chance(80) ? *shape_.language : languages[pick(languages.size())];
+    std::string s = wordsFrom(v.words, 5 + pick(11));
+    if (s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    s.append(pick(6) == 0 ? "?" : ".");
+    return s;
+  }
+
+  std::string wordsFrom(std::span<const std::string_view> words, std::size_t count) {
     std::string s;
-    const std::size_t words = 2 + pick(9);
-    for (std::size_t i = 0; i < words; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) s.push_back(' ');
-      s.append(kWords[pick(std::size(kWords))]);
+      s.append(words[pick(words.size())]);
     }
     return s;
   }
@@ -204,6 +226,8 @@ class Generator {
   // format written as names or as a fraction.
   std::string textRun(Inlines& in) {
     std::string text = sentence();
+    // Prose keeps several sentences of one format in one node, as the editor does.
+    for (std::size_t more = shape_.language != nullptr ? pick(3) : 0; more > 0; --more) text += " " + sentence();
     if (odd(5)) text = pick(2) == 0 ? "   " : "";
     if (odd(5)) text += "\nsecond line ";
     if (!in.nodes.empty() || chance(50)) text.insert(0, " ");
@@ -398,13 +422,55 @@ class Generator {
 
   std::mt19937_64& rng_;
   const DocumentShape& shape_;
+  std::size_t textBytes_ = 0;
 };
 
 }  // namespace
 
-std::string GeneratedDocument(std::mt19937_64& rng, const DocumentShape& shape) {
-  return Generator(rng, shape).Document();
+const std::vector<Vocabulary>& Languages() {
+  static const std::vector<Vocabulary> all = {
+      {"en", {"the",     "meeting", "agenda", "we",      "agreed",  "to",      "move",     "the",        "launch",
+              "date",    "after",   "review", "of",      "open",    "issues",  "and",      "customer",   "feedback",
+              "notes",   "from",    "call",   "with",    "team",    "about",   "schedule", "priority",   "tasks",
+              "next",    "week",    "follow", "up",      "on",      "design",  "draft",    "shared",     "folder",
+              "summary", "action",  "items",  "project", "kickoff", "travel",  "plans",    "ideas",      "garden",
+              "recipe",  "books",   "to",     "read",    "weekend", "errands", "doctor",   "appointment"}},
+      {"hu", {"a",          "megbeszélés", "előadás",      "jegyzet",  "holnap",       "délután",
+              "határidő",   "feladat",     "csapat",       "ügyfél",   "visszajelzés", "következő",
+              "hét",        "terv",        "összefoglaló", "és",       "után",         "előtt",
+              "szerint",    "még",         "nem",          "kész",     "kérdés",       "válasz",
+              "tervezet",   "megosztott",  "mappa",        "utazás",   "ötletek",      "könyvek",
+              "hétvége",    "bevásárlás",  "orvos",        "időpont",  "fontos",       "sürgős",
+              "egyeztetés", "munkatárs",   "szállítás",    "árajánlat"}},
+      {"es", {"la",       "reunión",  "agenda",      "acordamos", "mover",    "fecha",       "lanzamiento", "después",
+              "revisión", "de",       "problemas",   "abiertos",  "y",        "comentarios", "del",         "cliente",
+              "notas",    "llamada",  "con",         "equipo",    "sobre",    "calendario",  "prioridad",   "tareas",
+              "próxima",  "semana",   "seguimiento", "diseño",    "borrador", "carpeta",     "compartida",  "resumen",
+              "acciones", "proyecto", "viaje",       "planes",    "ideas",    "jardín",      "receta",      "libros",
+              "mañana",   "niño",     "año",         "pequeño",   "más"}},
+      {"fr", {"la",       "réunion",  "ordre",   "du",        "jour",     "nous",       "avons",     "décidé",
+              "de",       "déplacer", "date",    "après",     "révision", "des",        "problèmes", "ouverts",
+              "et",       "retours",  "client",  "notes",     "appel",    "avec",       "équipe",    "calendrier",
+              "priorité", "tâches",   "semaine", "prochaine", "suivi",    "conception", "brouillon", "dossier",
+              "partagé",  "résumé",   "projet",  "voyage",    "idées",    "jardin",     "recette",   "livres",
+              "très",     "déjà",     "où",      "garçon",    "œuvre",    "français"}},
+      {"el", {"η",      "ομάδα",    "συζήτησε",      "το",      "πρόγραμμα",    "της",        "εβδομάδας", "και",
+              "τις",    "εργασίες", "για",           "τον",     "πελάτη",       "σημειώσεις", "από",       "κλήση",
+              "σχέδιο", "επόμενη",  "προτεραιότητα", "φάκελος", "κοινόχρηστος", "περίληψη",   "έργο",      "ταξίδι",
+              "ιδέες",  "βιβλία",   "κήπος",         "συνταγή", "αύριο",        "σήμερα"}},
+  };
+  return all;
 }
+
+Nodes GeneratedBlocks(std::mt19937_64& rng, const DocumentShape& shape) { return Generator(rng, shape).Blocks(); }
+
+std::string GeneratedDocument(std::mt19937_64& rng, const DocumentShape& shape) {
+  return DocumentOf(GeneratedBlocks(rng, shape));
+}
+
+std::size_t Pick(std::mt19937_64& rng, std::size_t n) { return static_cast<std::size_t>(rng() % n); }
+
+bool Chance(std::mt19937_64& rng, std::size_t percent) { return Pick(rng, 100) < percent; }
 
 std::vector<std::string> GeneratedDocuments(std::uint64_t seed, int count) {
   std::mt19937_64 rng(seed);

@@ -2,8 +2,8 @@
 
 // Note body documents in the stored form of the editor: compact, keys in the
 // editor's order. Writers of single nodes for fixtures, and generated
-// documents for the randomized tests and the benchmark. Shared by the tests
-// and the benchmark.
+// documents for the randomized tests and the benchmarks. Shared by the tests
+// and the benchmarks.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,11 +47,29 @@ std::string DocumentOf(const Nodes& children);
 // "deep".
 std::string NestedDocument(std::size_t depth, bool lists);
 
+// The everyday words of one language.
+struct Vocabulary {
+  std::string_view code;
+  std::vector<std::string_view> words;
+};
+
+// English, Hungarian, Spanish, French and Greek, in that order. Among their
+// words are "előadás" and "σημειώσεις"; "budget", "quixotic" and "zeppelin"
+// are in none.
+const std::vector<Vocabulary>& Languages();
+
 struct DocumentShape {
   std::size_t targetBytes = 1500;  // blocks are added until the body is this long
+  // When set, blocks are added until the body's text is this long instead.
+  std::size_t targetTextBytes = 0;
   // 0: lists of one level with now and then a list nested in it; n: every
   // list is nested n levels deep.
   int listDepth = 0;
+  // The note's language: sentences of 5 to 15 of its words, capitalised and
+  // ended, one to three to a text node; one sentence in five draws from any
+  // of Languages(). Unset: a few words each from several languages, with the
+  // characters the export documents escape.
+  const Vocabulary* language = nullptr;
   // Also what the editor does not write, for comparisons of renderers: runs
   // of blanks or with line feeds, formats as names or fractions, styles of
   // the wrong type, unknown node types, odd heading tags and link
@@ -60,10 +78,17 @@ struct DocumentShape {
   bool oddities = false;
 };
 
-// A document of every kind of block and inline node of the editor, with
-// text in several languages and with the characters that the export
-// documents escape.
+// The top-level blocks of a document of every kind of block and inline node
+// of the editor.
+Nodes GeneratedBlocks(std::mt19937_64& rng, const DocumentShape& shape);
+
+// DocumentOf(GeneratedBlocks(rng, shape)).
 std::string GeneratedDocument(std::mt19937_64& rng, const DocumentShape& shape);
+
+// A number below n, and whether an event of the given percent happens,
+// drawn from rng as the generator draws them.
+std::size_t Pick(std::mt19937_64& rng, std::size_t n);
+bool Chance(std::mt19937_64& rng, std::size_t percent);
 
 // Small documents for randomized comparisons: 200 bytes to 3 KB, every
 // other one with oddities, every fifth with lists nested 1 to 8 deep.

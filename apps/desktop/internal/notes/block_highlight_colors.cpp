@@ -93,14 +93,16 @@ Result<void> seedDefaultBlockHighlightColors(sqlite::Pool& db) {
 }
 
 Result<std::vector<BlockHighlightColor>> Store::ListBlockHighlightColors() {
+  enum Column { kId, kName, kBackgroundColor, kColor, kSortOrder };
   std::vector<BlockHighlightColor> colors;
   auto read = db_->Read({"list block highlight colors", "iterate block highlight colors"},
                         "SELECT id, name, background_color, color, sort_order\n"
                         "FROM block_highlight_colors\n"
                         "ORDER BY sort_order ASC, created_at ASC",
                         [&](const sqlite::Row& row) {
-                          colors.push_back({std::string(row.Text(0)), std::string(row.Text(1)),
-                                            std::string(row.Text(2)), std::string(row.Text(3)), row.Int(4)});
+                          colors.push_back({std::string(row.Text(kId)), std::string(row.Text(kName)),
+                                            std::string(row.Text(kBackgroundColor)), std::string(row.Text(kColor)),
+                                            row.Int(kSortOrder)});
                         });
   if (!read) return std::unexpected(read.error());
   return colors;
@@ -113,7 +115,9 @@ Result<BlockHighlightColor> Store::CreateBlockHighlightColor(const BlockHighligh
 
   // The maximum of no rows is NULL: the first colour gets 0.
   auto next = db_->ReadOne("max sort_order", "SELECT MAX(sort_order) FROM block_highlight_colors",
-                           [](const sqlite::Row& row) { return row.IsNull(0) ? 0 : row.Int(0) + 1; });
+                           [](const sqlite::Row& row) {
+                             return row.IsNull(sqlite::kOnlyColumn) ? 0 : row.Int(sqlite::kOnlyColumn) + 1;
+                           });
   if (!next) return std::unexpected(next.error());
   created->sortOrder = *next;
   auto inserted = insertColor(*db_, "create block highlight color", *created, NowTimestamp());
@@ -135,7 +139,7 @@ Result<BlockHighlightColor> Store::UpdateBlockHighlightColor(const BlockHighligh
 
   // The stored order stays; the caller's is ignored.
   auto sortOrder = db_->ReadOne("read sort_order", "SELECT sort_order FROM block_highlight_colors WHERE id = ?",
-                                [](const sqlite::Row& row) { return row.Int(0); }, updated->id);
+                                [](const sqlite::Row& row) { return row.Int(sqlite::kOnlyColumn); }, updated->id);
   if (!sortOrder) return std::unexpected(sortOrder.error());
   updated->sortOrder = *sortOrder;
   return updated;

@@ -28,6 +28,9 @@ std::vector<std::string> cleanParticipantNames(const std::vector<std::string>& n
   return cleaned;
 }
 
+// The columns of participantsQuery.
+enum ParticipantColumn { kNoteID, kName };
+
 std::string participantsQuery(std::size_t idCount) {
   std::string sql =
       "SELECT np.note_id, p.name\n\t\t"
@@ -49,7 +52,7 @@ std::string participantsQuery(std::size_t idCount) {
 // conn holds the open transaction.
 Result<std::optional<std::string>> findParticipantIDByName(sqlite::Connection& conn, std::string_view name) {
   auto id = conn.ReadOne("find participant", "SELECT id FROM participants WHERE name = ? COLLATE NOCASE",
-                         [](const sqlite::Row& row) { return std::string(row.Text(0)); }, name);
+                         [](const sqlite::Row& row) { return std::string(row.Text(sqlite::kOnlyColumn)); }, name);
   if (id) return std::optional<std::string>(std::move(*id));
   if (id.error().code() == ErrorCode::kNotFound) return std::nullopt;
   return std::unexpected(id.error());
@@ -92,7 +95,9 @@ Result<ParticipantsByNote> participantsByNoteIDs(sqlite::Pool& db, std::span<con
   for (std::size_t start = 0; start < all.size(); start += perStatement) {
     const auto piece = all.subspan(start, std::min(perStatement, all.size() - start));
     auto read = (*conn)->Read(label, participantsQuery(piece.size()),
-                              [&](const sqlite::Row& row) { byNote[std::string(row.Text(0))].emplace_back(row.Text(1)); },
+                              [&](const sqlite::Row& row) {
+                                byNote[std::string(row.Text(kNoteID))].emplace_back(row.Text(kName));
+                              },
                               piece);
     if (!read) return std::unexpected(read.error());
   }
@@ -121,7 +126,7 @@ Result<std::vector<std::string>> Store::ListParticipantNames() const {
   std::vector<std::string> names;
   auto read = db_->Read({"list participants", "iterate participants"},
                         "SELECT name FROM participants ORDER BY name COLLATE NOCASE",
-                        [&](const sqlite::Row& row) { names.emplace_back(row.Text(0)); });
+                        [&](const sqlite::Row& row) { names.emplace_back(row.Text(sqlite::kOnlyColumn)); });
   if (!read) return std::unexpected(read.error());
   return names;
 }
@@ -135,7 +140,7 @@ Result<void> Store::SetNoteParticipants(std::string_view id, const std::vector<s
     if (!tx) return Wrap("begin tx", tx.error());
 
     auto active = conn.ReadOne("select note", "SELECT deleted_at FROM notes WHERE id = ?",
-                               [](const sqlite::Row& row) { return text::IsBlank(row.Text(0)); }, id);
+                               [](const sqlite::Row& row) { return text::IsBlank(row.Text(sqlite::kOnlyColumn)); }, id);
     if (!active && active.error().code() != ErrorCode::kNotFound) return std::unexpected(active.error());
     if (!active || !*active) return NoteNotFound();
 

@@ -64,17 +64,18 @@ Result<Note> Store::Create() {
 }
 
 Result<Note> Store::Get(std::string_view id) const {
+  enum Column { kId, kNoteDate, kCreatedAt, kUpdatedAt, kTitle, kBody, kIsPinned };
   auto note = db_->ReadOne(
       "select note", "SELECT id, note_date, created_at, updated_at, title, body, is_pinned FROM notes WHERE id = ?",
       [](const sqlite::Row& row) {
         Note note;
-        note.id = row.Text(0);
-        note.createdAt = row.Text(2);
-        note.noteDate = effectiveNoteDate(row.Text(1), note.createdAt);
-        note.updatedAt = row.Text(3);
-        note.title = row.Text(4);
-        note.body = row.Text(5);
-        note.isPinned = row.Int(6) != 0;
+        note.id = row.Text(kId);
+        note.createdAt = row.Text(kCreatedAt);
+        note.noteDate = effectiveNoteDate(row.Text(kNoteDate), note.createdAt);
+        note.updatedAt = row.Text(kUpdatedAt);
+        note.title = row.Text(kTitle);
+        note.body = row.Text(kBody);
+        note.isPinned = row.Int(kIsPinned) != 0;
         return note;
       },
       id);

@@ -147,8 +147,9 @@ Result<std::vector<ListItem>> Store::List(std::string_view view, std::string_vie
   struct Rowids {
     std::int64_t lowest, highest;
   };
+  enum RowidColumn { kLowest, kHighest };
   auto rowids = db_->ReadOne(kListLabel, "SELECT MIN(rowid), MAX(rowid) FROM notes", [](const sqlite::Row& row) {
-    return row.IsNull(0) ? std::optional<Rowids>() : Rowids{row.Int(0), row.Int(1)};
+    return row.IsNull(kLowest) ? std::optional<Rowids>() : Rowids{row.Int(kLowest), row.Int(kHighest)};
   });
   if (!rowids) return std::unexpected(rowids.error());
   if (!*rowids) return std::vector<ListItem>();

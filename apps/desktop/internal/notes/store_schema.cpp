@@ -82,10 +82,11 @@ Result<void> exec(sqlite::Pool& db, std::string_view label, std::string_view sql
 Result<void> ensureColumn(sqlite::Pool& db, std::string_view table, std::string_view column,
                           std::string_view adding) {
   return db.WriteTransaction([&](sqlite::Connection& conn) -> Result<void> {
+    constexpr int kName = 1;  // of the columns PRAGMA table_info answers with
     bool present = false;
     // The table name is one of this file's constants, never outside input.
     auto read = conn.Read("pragma table_info", fmt::format("PRAGMA table_info({})", table),
-                          [&](const sqlite::Row& row) { present = present || row.Text(1) == column; });
+                          [&](const sqlite::Row& row) { present = present || row.Text(kName) == column; });
     if (!read) return read;
     if (present) return {};
     return conn.Exec(fmt::format("add column {}", column), adding);

@@ -39,12 +39,14 @@ Result<void> seedDefaultWelcomeContent(sqlite::Pool& db) {
 Result<WelcomeContent> Store::GetWelcomeContent(std::string_view locale) const {
   // The lookup has no step name of its own: the database's error passes up
   // unchanged, the single-row read's no-row error among them.
+  enum Column { kLocale, kTitle, kLead, kBody, kNextHint };
   auto scan = [&](std::string_view code) {
     return db_->ReadOne(
         "", "SELECT locale, title, lead, body, next_hint FROM welcome_content WHERE locale = ?",
         [](const sqlite::Row& row) {
-          return WelcomeContent{std::string(row.Text(0)), std::string(row.Text(1)), std::string(row.Text(2)),
-                                std::string(row.Text(3)), std::string(row.Text(4))};
+          return WelcomeContent{std::string(row.Text(kLocale)), std::string(row.Text(kTitle)),
+                                std::string(row.Text(kLead)), std::string(row.Text(kBody)),
+                                std::string(row.Text(kNextHint))};
         },
         code);
   };

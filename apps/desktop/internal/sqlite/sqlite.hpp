@@ -62,6 +62,9 @@ struct Label {
 // The cause named after step, or unchanged for an empty step.
 Error Labelled(std::string_view step, const Error& cause);
 
+// The column of a statement that selects one.
+inline constexpr int kOnlyColumn = 0;
+
 // The current row of a statement being read; valid until the next row.
 // Texts are views into SQLite's memory, valid as long as the row.
 class Row {
@@ -305,7 +308,7 @@ class Pool {
     return WriteTransaction([&](Connection& conn) -> Result<void> {
       const std::string name(table);
       auto count = conn.ReadOne("count " + name, "SELECT COUNT(*) FROM " + name,
-                                [](const Row& row) { return row.Int(0); });
+                                [](const Row& row) { return row.Int(kOnlyColumn); });
       if (!count) return std::unexpected(count.error());
       if (*count > 0) return {};
       return fill(conn);

@@ -22,7 +22,7 @@ import {
   type LexicalEditor,
   type LexicalNode,
 } from 'lexical';
-import { taskCheckedState, taskState } from '../nodes/taskState';
+import { taskCheckedState, taskState } from '../kit/taskState';
 import { isNestedListWrapper } from './listItems';
 import { $selectedOf } from './selectedBlocks';
 

@@ -5,7 +5,7 @@ import { HorizontalRuleNode } from '@lexical/react/LexicalHorizontalRuleNode';
 import { HeadingNode, QuoteNode } from '@lexical/rich-text';
 import { TableCellNode, TableNode, TableRowNode } from '@lexical/table';
 import type { Klass, LexicalNode } from 'lexical';
-import { MarkdownExtensionNode } from '../nodes/MarkdownExtensionNode';
+import { MarkdownExtensionNode } from './MarkdownExtensionNode';
 
 /** The node types every rich-text editor and view of the kit registers. */
 export const richTextNodes: ReadonlyArray<Klass<LexicalNode>> = [
