@@ -104,10 +104,16 @@ Result<std::unique_ptr<TempFolder>> makeTempFolder(const std::string& root) {
       continue;
     }
     Fd lock(openFolder(dir));
-    struct stat st {};
-    if (lock.get() < 0 || flock(lock.get(), LOCK_EX) != 0 || fstat(lock.get(), &st) != 0 || st.st_nlink == 0) {
-      continue;
+    if (lock.get() < 0) {
+      err = errno;
+      if (err == ENOENT) continue;
+      rmdir(dir.c_str());
+      return std::unexpected(ErrnoError("open", dir, err));
     }
+    while (flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (fstat(lock.get(), &st) == 0 && st.st_nlink == 0) continue;
     return std::make_unique<TempFolder>(dir, std::move(lock));
   }
   return std::unexpected(ErrnoError("mkdir", dir, err));

@@ -82,7 +82,8 @@ std::vector<std::string> BrowserPdfCommand(const std::string& browser, std::stri
 // system's links into it, the font configuration and caches, the linker's
 // cache, the browser's own folder, and kPdfPolicyFile of folder at the
 // browser policy folders, all read-only; an empty /tmp; its own /proc and
-// /dev; and folder, read-write.
+// /dev; and folder, read-write. It writes its information (the first
+// process inside) on descriptor 3.
 std::vector<std::string> PdfSandboxCommand(const PdfConversionOptions& options, const std::string& browser,
                                            const std::string& folder);
 
