@@ -1,6 +1,7 @@
 // Times PDF export of a one-page and a fifty-page note against the bare
-// browser run that prints the same HTML file with the same switches, the
-// two taking turns. Prints the figures and the ratios with their target;
+// browser run that prints the same HTML file with the same switches in the
+// same sandbox, the two taking turns. Prints the figures and the ratios with
+// their target, and for comparison the browser's run without the sandbox;
 // exits with status 1 when a ratio is above it.
 //
 //   pdf_benchmark [ROUNDS]     (default: 7)
@@ -13,9 +14,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,14 +56,22 @@ int pageCount(const std::string& pdf, const std::string& dir) {
   return pages;
 }
 
-// The browser alone: the page file written beforehand, a fresh profile
-// folder, the first attempt's switches, output thrown away. Milliseconds.
-double bareRun(const std::string& browser, const std::string& html, std::size_t& pdfBytes) {
+// The browser alone, in its sandbox or (for the sandbox's own cost) without
+// one: the page and policy files written beforehand, a fresh profile folder,
+// the first attempt's switches, output thrown away. Milliseconds.
+double bareRun(const std::string& browser, const std::string& html, std::size_t& pdfBytes, bool sandboxed = true) {
   testing::TempDir dir;
   const std::string page = dir / "note.html";
   if (auto written = file::WriteAll(page, html, 0600); !written) die("bare run", written.error());
-  const auto argv = notes::BrowserPdfCommand(browser, "--headless=new", dir / "note.pdf", dir / "profile",
-                                             *notes::fileURLFromPath(page));
+  if (auto written = file::WriteAll(dir / std::string(notes::kPdfPolicyFile), notes::kPdfBrowserPolicy, 0600);
+      !written) {
+    die("bare run", written.error());
+  }
+  std::vector<std::string> argv;
+  if (sandboxed) argv = notes::PdfSandboxCommand({}, browser, dir.path());
+  std::ranges::move(notes::BrowserPdfCommand(browser, "--headless=new", dir / "note.pdf", dir / "profile",
+                                             *notes::fileURLFromPath(page)),
+                    std::back_inserter(argv));
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -69,12 +80,13 @@ double bareRun(const std::string& browser, const std::string& html, std::size_t&
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 3, "/dev/null", O_WRONLY, 0);  // the sandbox's information
 
   int status = 0;
   const double ms = millisecondsOf([&] {
     pid_t pid = 0;
-    if (posix_spawn(&pid, browser.c_str(), &actions, nullptr, args.data(), environ) != 0) {
-      die("bare run", Error("cannot start " + browser));
+    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0) {
+      die("bare run", Error("cannot start " + argv[0]));
     }
     waitpid(pid, &status, 0);
   });
@@ -91,6 +103,7 @@ struct Figures {
   std::size_t pdfBytes = 0;
   double bare = 0;
   double exported = 0;
+  double unsandboxed = 0;
 };
 
 }  // namespace
@@ -125,9 +138,12 @@ int main(int argc, char** argv) {
     f.htmlBytes = html.size();
     std::vector<double> bare;
     std::vector<double> exported;
+    std::vector<double> unsandboxed;
     fmt::print("{}: {} rounds...\n", name, rounds);
     for (int r = -1; r < rounds; ++r) {  // round -1 warms the disk cache
       const double b = bareRun(*browser, html, f.pdfBytes);
+      std::size_t ignored = 0;
+      const double u = bareRun(*browser, html, ignored, false);
       Result<std::string> pdf = std::string();
       const double e = millisecondsOf([&] { pdf = (*store)->BuildExportBytes(*note, notes::ExportFormat::kPdf, {}); });
       if (!pdf) die("export", pdf.error());
@@ -137,19 +153,21 @@ int main(int argc, char** argv) {
       }
       bare.push_back(b);
       exported.push_back(e);
+      unsandboxed.push_back(u);
     }
     f.bare = median(bare);
     f.exported = median(exported);
+    f.unsandboxed = median(unsandboxed);
     results.push_back(f);
   }
 
-  fmt::print("\n{:<12} {:>6} {:>10} {:>10} {:>14} {:>14} {:>8}\n", "note", "pages", "HTML KB", "PDF KB",
-             "bare run ms", "export ms", "ratio");
+  fmt::print("\n{:<12} {:>6} {:>10} {:>10} {:>14} {:>14} {:>8} {:>22}\n", "note", "pages", "HTML KB", "PDF KB",
+             "bare run ms", "export ms", "ratio", "run without sandbox ms");
   bool pass = true;
   for (const auto& f : results) {
     const double ratio = f.exported / f.bare;
-    fmt::print("{:<12} {:>6} {:>10.1f} {:>10.1f} {:>14.0f} {:>14.0f} {:>8.2f}\n", f.name, f.pages,
-               f.htmlBytes / 1024.0, f.pdfBytes / 1024.0, f.bare, f.exported, ratio);
+    fmt::print("{:<12} {:>6} {:>10.1f} {:>10.1f} {:>14.0f} {:>14.0f} {:>8.2f} {:>22.0f}\n", f.name, f.pages,
+               f.htmlBytes / 1024.0, f.pdfBytes / 1024.0, f.bare, f.exported, ratio, f.unsandboxed);
     pass = pass && ratio <= kLimit;
   }
   fmt::print("\n{:<40} {:>9}  {}\n", "target", "limit", "result");

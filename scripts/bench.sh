@@ -14,7 +14,7 @@
 #
 #   scripts/bench.sh pdf [ROUNDS]
 #
-# the PDF export (7 rounds by default, about four minutes).
+# the PDF export (7 rounds by default, about six minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -19,6 +19,12 @@
 # the path typed into its name field, as Markdown, HTML and PDF, the first
 # right after the last key (the export writes the pending edits first).
 #
+# Run 6: a fresh home folder whose note the driver stored with text styles
+# that load a picture (as a body from outside the editor may). The note goes
+# out through the Export menu of its read view as HTML and PDF: the
+# document's style attributes keep the colour and lose the picture, and the
+# PDF shows the text and no picture.
+#
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
 
@@ -309,21 +315,22 @@ wait_for_window() {  # wait_for_window <name> [gone]
 
 # Chooses a format in the Export menu and saves to the path typed into the
 # dialog's name field, as a person would. Screenshots of the open menu and
-# of the dialog go to run5-menu-<format>.png and run5-dialog-<format>.png.
-export_as() {  # export_as <format> <entry y> <path>
+# of the dialog go to <run>-menu-<format>.png and <run>-dialog-<format>.png.
+export_as() {  # export_as <format> <entry y> <path> [run name, run5 by default]
+  local run=${4:-run5}
   timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
   click_at "$wid" 923 26  # Export
   # Off the button, so its tooltip stays away from the menu.
   xdotool mousemove --window "$wid" 840 $(( $2 + page_top ))
   sleep 0.6
-  import -window "$wid" "$artefacts/run5-menu-$1.png"
+  import -window "$wid" "$artefacts/$run-menu-$1.png"
   click_at "$wid" 840 "$2"
   local dialog
   dialog=$(wait_for_window "Export note")
   check $? "$1: the save dialog \"Export note\" opens"
   [[ -n $dialog ]] || return
   sleep 0.5
-  import -window root "$artefacts/run5-dialog-$1.png"
+  import -window root "$artefacts/$run-dialog-$1.png"
   timeout 5 xdotool windowfocus --sync "$dialog" >/dev/null 2>&1
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 10 -- "$3"
@@ -401,6 +408,52 @@ if start_new_note "$home" run5 "$title"; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run5"
+
+# ---- Run 6: a stored body whose styles load a picture ----
+echo "== run 6: a note whose stored styles load a picture, exported as HTML and PDF"
+before=$failures
+home=$work/home6
+exports=$work/exports6
+mkdir -p "$home" "$exports"
+convert -size 23x17 xc:red "$work/picture.png"
+# The body as another program could have stored it: the runs' styles show
+# the picture in place of the first run and behind the second.
+run_json() {  # run_json <style> <text>
+  printf '{"type":"text","version":1,"detail":0,"format":0,"mode":"normal","style":"%s","text":"%s"}' "$1" "$2"
+}
+body=$(printf '{"root":{"type":"root","version":1,"direction":null,"format":"","indent":0,"children":[{"type":"paragraph","version":1,"direction":null,"format":"","indent":0,"textFormat":0,"textStyle":"","children":[%s,%s]}]}}' \
+  "$(run_json "content:url(file://$work/picture.png)" "Picture in place")" \
+  "$(run_json "color: red; background-image: url(file://$work/picture.png)" " and red text")")
+note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+stored=$(printf '%s\n' "{\"method\":\"SaveNoteTitle\",\"args\":[\"$note_id\",\"Styled\"]}" \
+  "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${body//\"/\\\"}\"]}" | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1)
+[[ $stored == $'{"result":null}\n{"result":null}' ]]
+check $? "the driver stored the note ($(echo "$stored" | tr '\n' ' '))"
+start "$home" "$work/run6"
+wid=$(wait_for_page "$artefacts/run6-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run6-booted.png)"
+if [[ -n $wid ]]; then
+  sleep 0.5  # the list arrives after the first paint
+  click_at "$wid" 160 245  # the note's row opens its read view
+  sleep 1
+  import -window "$wid" "$artefacts/run6-read-view.png"
+  export_as html 120 "$exports/styled.html" run6
+  wait_for_file "$exports/styled.html"
+  ! grep -qi 'url(' "$exports/styled.html"
+  check $? "styled.html holds no url( ($(grep -o '<p><span.*</p>' "$exports/styled.html"))"
+  grep -Fq '<span style="white-space: pre-wrap;">Picture in place</span><span style="color: red; white-space: pre-wrap;"> and red text</span>' "$exports/styled.html"
+  check $? "styled.html keeps the text, its colour and the editor's own style"
+  export_as pdf 148 "$exports/styled.pdf" run6
+  wait_for_file "$exports/styled.pdf"
+  pdf_text=$(pdftotext "$exports/styled.pdf" - 2>&1)
+  [[ $pdf_text == *"Picture in place and red text"* ]]
+  check $? "pdftotext of styled.pdf shows the text ($(echo "$pdf_text" | tr '\n' '|'))"
+  pictures=$(pdfimages -list "$exports/styled.pdf" 2>&1 | tail -n +3)
+  [[ -z $pictures ]]
+  check $? "styled.pdf holds no picture ($pictures)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run6"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

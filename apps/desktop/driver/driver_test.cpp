@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,12 +20,14 @@
 #include <regex>
 #include <thread>
 
+#include "base/base64.hpp"
 #include "base/json.hpp"
 #include "notes/export.hpp"
 #include "notes/export_body.hpp"
 #include "notes/export_html_context.hpp"
 #include "notes/store.hpp"
 #include "testing/editor_documents.hpp"
+#include "testing/pdf_probe.hpp"
 #include "testing/temp_dir.hpp"
 
 extern char** environ;
@@ -61,6 +67,14 @@ class Driver {
   }
 
   ~Driver() { Finish(); }
+
+  pid_t pid() const { return pid_; }
+
+  // Sends a request without waiting for its answer.
+  void Send(const std::string& request) {
+    std::fputs((request + "\n").c_str(), to_);
+    std::fflush(to_);
+  }
 
   std::string Call(const std::string& request) {
     std::fputs((request + "\n").c_str(), to_);
@@ -618,6 +632,18 @@ TEST(DriverTest, FileManagerThatCannotStartIsTheError) {
 
 // ---- Export ----
 
+std::string quotedText(const std::string& text) { return "\"" + text + "\""; }
+
+std::string callOf(const std::string& method, const std::string& args) {
+  return R"({"method": ")" + method + R"(", "args": [)" + args + "]}";
+}
+
+// The id of a note that the driver creates.
+std::string createNote(Driver& driver) {
+  const std::string created = driver.Call(callOf("CreateNote", ""));
+  return created.substr(created.find(R"("id":")") + 6, 36);
+}
+
 // A driver with one note, whose PDF conversions print through a stand-in
 // browser into a temporary folder of their own.
 class ExportTest : public ::testing::Test {
@@ -630,9 +656,8 @@ class ExportTest : public ::testing::Test {
                        "{ echo %PDF-fake; cat \"$(dirname \"$out\")/note.html\"; printf '%064d\\n' 0; } > \"$out\"\n");
     chmod((bin / "browser").c_str(), 0700);
     EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[\"" + bin / "browser" + "\"]"));
-    const std::string created = call("CreateNote", "");
-    id = created.substr(created.find(R"("id":")") + 6, 36);
-    EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", quoted(id) + R"(, "Q3: plan / draft?")"));
+    id = createNote(driver);
+    EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", quotedText(id) + R"(, "Q3: plan / draft?")"));
   }
 
   ~ExportTest() override {
@@ -640,13 +665,9 @@ class ExportTest : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "a conversion left its folder behind";
   }
 
-  static std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+  std::string call(const std::string& method, const std::string& args) { return driver.Call(callOf(method, args)); }
 
-  std::string call(const std::string& method, const std::string& args) {
-    return driver.Call(R"({"method": ")" + method + R"(", "args": [)" + args + "]}");
-  }
-
-  std::string answer(const std::string& path) { return call("driver.answerDialogs", "[" + quoted(path) + "]"); }
+  std::string answer(const std::string& path) { return call("driver.answerDialogs", "[" + quotedText(path) + "]"); }
 
   // The save dialogs that the shell has shown so far.
   std::vector<std::string> dialogs() {
@@ -666,20 +687,20 @@ class ExportTest : public ::testing::Test {
 };
 
 TEST_F(ExportTest, EachFormatIsWrittenAtTheAnsweredPathWithTheRenderersDocument) {
-  const std::string saved = call("SaveNoteImage", quoted(id) + R"(, "iVBORw0KGgo=", "image/png")");
+  const std::string saved = call("SaveNoteImage", quotedText(id) + R"(, "iVBORw0KGgo=", "image/png")");
   const std::string assetId = saved.substr(11, 36);
   std::string body;
   json::Writer(body).String(
       testing::DocumentOf({testing::ParagraphNode({testing::TextNode("Hello")}), testing::ImageNode(assetId, "dot")}));
-  EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", quoted(id) + ", " + body));
-  EXPECT_EQ(R"({"result":null})", call("SetNoteParticipants", quoted(id) + R"(, ["Anna", "Bob"])"));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", quotedText(id) + ", " + body));
+  EXPECT_EQ(R"({"result":null})", call("SetNoteParticipants", quotedText(id) + R"(, ["Anna", "Bob"])"));
 
   const struct {
     std::string format, file;
   } cases[] = {{"txt", "n.txt"}, {"Md", "n.md"}, {" HTML ", "export.html"}, {"pdf", "n.pdf"}};
   for (const auto& c : cases) {
     answer(out / c.file);
-    EXPECT_EQ(R"({"result":null})", call("ExportNote", quoted(id) + ", " + quoted(c.format))) << c.format;
+    EXPECT_EQ(R"({"result":null})", call("ExportNote", quotedText(id) + ", " + quotedText(c.format))) << c.format;
     EXPECT_EQ(0600, testing::FileMode(out / c.file)) << c.file;
   }
 
@@ -708,7 +729,7 @@ TEST_F(ExportTest, TheDialogProposesTheCleanedTitleWithTheFormatsOnlyFilter) {
   };
   for (const auto& c : cases) {
     answer(c.method == "ExportNote" ? "" : " \t ");  // cancelled, and a blank answer counts as cancelled
-    EXPECT_EQ(R"({"result":null})", call(c.method, quoted(id) + ", " + c.args)) << c.args;
+    EXPECT_EQ(R"({"result":null})", call(c.method, quotedText(id) + ", " + c.args)) << c.args;
     EXPECT_EQ(R"({"kind":"saveDialog","title":"Export note","defaultFilename":")" + c.name + R"(","filters":[)" +
                   c.filter + R"(],"showHiddenFiles":false,"canCreateDirectories":false})",
               dialogs().back());
@@ -720,15 +741,15 @@ TEST_F(ExportTest, TheDialogProposesTheCleanedTitleWithTheFormatsOnlyFilter) {
 TEST_F(ExportTest, SaveNoteExportWritesTheReceivedDocumentByteForByte) {
   answer(out / "page.html");
   EXPECT_EQ(R"({"result":null})",
-            call("SaveNoteExport", quoted(id) + R"(, "html", "<p>\r\nÁrvíz \u0000 Καλη</p>")"));
+            call("SaveNoteExport", quotedText(id) + R"(, "html", "<p>\r\nÁrvíz \u0000 Καλη</p>")"));
   using namespace std::string_literals;
   EXPECT_EQ("<p>\r\nÁrvíz \0 Καλη</p>"s, testing::ReadFile(out / "page.html"));
   answer(out / "empty.html");
-  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quoted(id) + R"(, "html", "")"));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quotedText(id) + R"(, "html", "")"));
   EXPECT_EQ("", testing::ReadFile(out / "empty.html"));
 
   answer(out / "page.pdf");
-  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quoted(id) + R"(, "pdf", "<p>page</p>")"));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quotedText(id) + R"(, "pdf", "<p>page</p>")"));
   EXPECT_EQ("%PDF-fake\n<p>page</p>" + std::string(64, '0') + "\n", testing::ReadFile(out / "page.pdf"));
 }
 
@@ -737,8 +758,8 @@ TEST_F(ExportTest, RefusalsComeBeforeAnyDialog) {
   const struct {
     std::string method, args, error;
   } cases[] = {
-      {"SaveNoteExport", quoted(id) + R"(, "txt", "<p>x</p>")", "SaveNoteExport supports html and pdf only"},
-      {"SaveNoteExport", quoted(id) + R"(, " MD ", "<p>x</p>")", "SaveNoteExport supports html and pdf only"},
+      {"SaveNoteExport", quotedText(id) + R"(, "txt", "<p>x</p>")", "SaveNoteExport supports html and pdf only"},
+      {"SaveNoteExport", quotedText(id) + R"(, " MD ", "<p>x</p>")", "SaveNoteExport supports html and pdf only"},
       {"ExportNote", R"("nope", "txt")", "note not found"},
       {"SaveNoteExport", R"("nope", "html", "<p>x</p>")", "note not found"},
   };
@@ -754,7 +775,7 @@ TEST_F(ExportTest, AnExistingFileIsOverwrittenAndKeepsItsMode) {
   testing::WriteFile(file, std::string(4096, 'x'));
   chmod(file.c_str(), 0644);
   answer(file);
-  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quoted(id) + R"(, "html", "<p>new</p>")"));
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteExport", quotedText(id) + R"(, "html", "<p>new</p>")"));
   EXPECT_EQ("<p>new</p>", testing::ReadFile(file));
   EXPECT_EQ(0644, testing::FileMode(file));
 }
@@ -762,7 +783,7 @@ TEST_F(ExportTest, AnExistingFileIsOverwrittenAndKeepsItsMode) {
 TEST_F(ExportTest, APathInAMissingFolderFailsWithTheSystemsText) {
   answer(out / "missing/n.txt");
   EXPECT_EQ(R"({"error":"write export file: open )" + out / "missing/n.txt" + R"(: no such file or directory"})",
-            call("ExportNote", quoted(id) + R"(, "txt")"));
+            call("ExportNote", quotedText(id) + R"(, "txt")"));
   EXPECT_FALSE(testing::Exists(out / "missing"));
 }
 
@@ -771,15 +792,15 @@ TEST_F(ExportTest, WithoutABrowserPdfFailsAfterTheDialogAndTheOtherFormatsWork) 
   const std::string noBrowser =
       R"j({"error":"pdf export needs Google Chrome, Chromium, Edge, or Brave (none found in /usr/bin or /snap/bin)"})j";
   answer(out / "n.pdf");
-  EXPECT_EQ(noBrowser, call("ExportNote", quoted(id) + R"(, "pdf")"));
+  EXPECT_EQ(noBrowser, call("ExportNote", quotedText(id) + R"(, "pdf")"));
   answer(out / "page.pdf");
-  EXPECT_EQ(noBrowser, call("SaveNoteExport", quoted(id) + R"(, "pdf", "<p>x</p>")"));
+  EXPECT_EQ(noBrowser, call("SaveNoteExport", quotedText(id) + R"(, "pdf", "<p>x</p>")"));
   EXPECT_EQ(2u, dialogs().size());
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 
   for (const std::string format : {"txt", "md", "html"}) {
     answer(out / ("n." + format));
-    EXPECT_EQ(R"({"result":null})", call("ExportNote", quoted(id) + ", " + quoted(format))) << format;
+    EXPECT_EQ(R"({"result":null})", call("ExportNote", quotedText(id) + ", " + quotedText(format))) << format;
     EXPECT_TRUE(testing::Exists(out / ("n." + format))) << format;
   }
 }
@@ -788,10 +809,10 @@ TEST_F(ExportTest, ABodyNestedAHundredThousandDeepIsExportedAsItsPlainText) {
   for (const bool lists : {false, true}) {
     std::string body;
     json::Writer(body).String(testing::NestedDocument(100000, lists));
-    EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", quoted(id) + ", " + body));
+    EXPECT_EQ(R"({"result":null})", call("SaveNoteBody", quotedText(id) + ", " + body));
     for (const std::string format : {"txt", "md", "html", "pdf"}) {
       answer(out / ("n." + format));
-      EXPECT_EQ(R"({"result":null})", call("ExportNote", quoted(id) + ", " + quoted(format))) << format;
+      EXPECT_EQ(R"({"result":null})", call("ExportNote", quotedText(id) + ", " + quotedText(format))) << format;
     }
     // After the header (title and date), the plain text alone.
     EXPECT_TRUE(testing::ReadFile(out / "n.txt").ends_with("Z\n\ndeep\n"));
@@ -800,6 +821,208 @@ TEST_F(ExportTest, ABodyNestedAHundredThousandDeepIsExportedAsItsPlainText) {
     EXPECT_TRUE(html.ends_with("Z</p>\n<p>deep</p>\n</body>\n</html>\n")) << html;
     EXPECT_EQ("%PDF-fake\n" + html + std::string(64, '0') + "\n", testing::ReadFile(out / "n.pdf"));
     EXPECT_NE(std::string::npos, call("ListNotes", R"("", "")").find(R"("preview":"deep")"));
+  }
+}
+
+TEST_F(ExportTest, TargetsThatAreNoRegularFileAreRefusedAtOnceAndLeftAsTheyWere) {
+  ASSERT_EQ(0, mkfifo((out / "pipe").c_str(), 0600));
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string socketPath = out / "socket";
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  socketPath.copy(addr.sun_path, socketPath.size());
+  ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  close(sock);
+  // Should the pipe be opened to write, a reader that comes and goes ends
+  // the wait, so a failure shows as a wrong answer rather than a hang.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (const int fd = open((out / "pipe").c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) close(fd);
+  });
+  const struct {
+    std::string path, format;
+    mode_t type;
+  } cases[] = {
+      {out / "pipe", "txt", S_IFIFO},
+      {out / "pipe", "pdf", S_IFIFO},
+      {socketPath, "md", S_IFSOCK},
+      {"/dev/null", "html", S_IFCHR},
+  };
+  for (const auto& c : cases) {
+    answer(c.path);
+    EXPECT_EQ(R"({"error":"write export file: )" + c.path + R"(: not a regular file"})",
+              call("ExportNote", quotedText(id) + ", " + quotedText(c.format)))
+        << c.path << " " << c.format;
+    struct stat st {};
+    EXPECT_TRUE(lstat(c.path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == c.type) << c.path;
+  }
+  done = true;
+  unblock.join();
+
+  // A link to a regular file is followed, and stays a link.
+  testing::WriteFile(out / "target.txt", "old");
+  ASSERT_EQ(0, symlink((out / "target.txt").c_str(), (out / "link.txt").c_str()));
+  answer(out / "link.txt");
+  EXPECT_EQ(R"({"result":null})", call("ExportNote", quotedText(id) + R"(, "txt")"));
+  EXPECT_TRUE(testing::ReadFile(out / "target.txt").starts_with("Q3: plan / draft?\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(out / "link.txt"));
+}
+
+TEST_F(ExportTest, AnAnswerHoldingANulByteIsRefusedBeforeAnythingIsWritten) {
+  for (const std::string format : {"txt", "pdf"}) {
+    answer(out / "nul.txt\\u0000.evil");
+    EXPECT_EQ(R"({"error":"path contains a NUL byte"})", call("ExportNote", quotedText(id) + ", " + quotedText(format)));
+    answer(out / "nul.html\\u0000.evil");
+    EXPECT_EQ(R"({"error":"path contains a NUL byte"})",
+              call("SaveNoteExport", quotedText(id) + ", " + quotedText(format == "txt" ? "html" : "pdf") + R"(, "<p>x</p>")"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(ExportTest, ATitleOfNinetyEmojiProposesANameThatFitsAndSaves) {
+  std::string title;
+  for (int i = 0; i < 90; ++i) title += "😀";
+  EXPECT_EQ(R"({"result":null})", call("SaveNoteTitle", quotedText(id) + ", " + quotedText(title)));
+  answer("");
+  EXPECT_EQ(R"({"result":null})", call("ExportNote", quotedText(id) + R"(, "html")"));
+  const std::string dialog = dialogs().back();
+  const std::size_t start = dialog.find(R"("defaultFilename":")") + 19;
+  const std::string name = dialog.substr(start, dialog.find('"', start) - start);
+  EXPECT_LE(name.size(), 255u) << name;
+  EXPECT_TRUE(name.ends_with("😀.html")) << name;
+
+  answer(out / name);
+  EXPECT_EQ(R"({"result":null})", call("ExportNote", quotedText(id) + R"(, "html")"));
+  EXPECT_TRUE(testing::Exists(out / name));
+}
+
+// ---- PDF export with the installed browser ----
+
+// Stored bodies that try to make the printer run a script, read a file or
+// reach an address, through the backend's own HTML document.
+TEST(DriverTest, HostileBodiesExportNothingLiveAndThePrinterReachesNothing) {
+  testing::TempDir files;
+  testing::WriteFile(files / "secret.txt", "SENTINEL-FILE-TEXT");
+  testing::WriteFile(files / "secret.png", base64::Decode(testing::kOddPngBase64).value());
+  const testing::LoopbackListener listener;
+  using testing::TextNode;
+  const std::string script = "document.body.innerHTML=`X`;var f=document.createElement(`iframe`);f.src=`file://" +
+                             files / "secret.txt" + "`;document.body.appendChild(f);";
+  const struct {
+    std::string name, body;
+  } cases[] = {
+      {"script heading", testing::DocumentOf({testing::HeadingNode("script", {TextNode(script)})})},
+      {"style heading",
+       testing::DocumentOf({testing::HeadingNode("style", {TextNode("@import \"" + listener.url("/h") + "\";")})})},
+      {"iframe, object, textarea and noscript headings",
+       testing::DocumentOf({testing::HeadingNode("iframe", {TextNode("a")}), testing::HeadingNode("object", {TextNode("b")}),
+                            testing::HeadingNode("textarea", {TextNode("c")}),
+                            testing::HeadingNode("noscript", {TextNode("d")})})},
+      {"picture in a run's style",
+       testing::DocumentOf({testing::ParagraphNode({TextNode("a", 0, "content:url(file://" + files / "secret.png" + ")")})})},
+      {"address in a run's style",
+       testing::DocumentOf({testing::ParagraphNode({TextNode("a", 0, "background-image:url(" + listener.url("/run") + ")")})})},
+      {"address in a paragraph's text style",
+       testing::DocumentOf(
+           {testing::ParagraphNode({TextNode("a")}, 0, "background-image:url(" + listener.url("/paragraph") + ")")})},
+      {"address in a highlight colour",
+       testing::DocumentOf({testing::HighlightedParagraphNode(
+           {TextNode("a")}, "red;background:url(" + listener.url("/highlight") + ")", "#000")})},
+      {"escaped address in a run's style",
+       testing::DocumentOf(
+           {testing::ParagraphNode({TextNode("a", 0, "background:u\\72 l(" + listener.url("/escaped") + ")")})})},
+  };
+  // Each body in a program of its own, all at once: the printing takes seconds.
+  std::vector<std::thread> runs;
+  for (const auto& c : cases) {
+    runs.emplace_back([&c] {
+      testing::TempDir home;
+      testing::TempDir out;
+      Driver driver(home.path());
+      const std::string id = createNote(driver);
+      std::string body;
+      json::Writer(body).String(c.body);
+      EXPECT_EQ(R"({"result":null})", driver.Call(callOf("SaveNoteBody", quotedText(id) + ", " + body))) << c.name;
+      for (const std::string format : {"html", "pdf"}) {
+        driver.Call(callOf("driver.answerDialogs", "[" + quotedText(out / ("n." + format)) + "]"));
+        EXPECT_EQ(R"({"result":null})", driver.Call(callOf("ExportNote", quotedText(id) + ", " + quotedText(format))))
+            << c.name << " " << format;
+      }
+      std::string html = testing::ReadFile(out / "n.html");
+      for (char& ch : html) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      for (const std::string element : {"<script", "<iframe", "<object", "<textarea", "<noscript"}) {
+        EXPECT_EQ(std::string::npos, html.find(element)) << c.name << ": " << element;
+      }
+      EXPECT_EQ(html.find("<style"), html.rfind("<style")) << c.name << ": the template's style sheet alone";
+      EXPECT_EQ(std::string::npos, html.find("url(")) << c.name;
+      EXPECT_EQ(std::string::npos, html.find('\\')) << c.name;
+      const std::string pdf = testing::ReadFile(out / "n.pdf");
+      EXPECT_TRUE(pdf.starts_with("%PDF-")) << c.name;
+      EXPECT_EQ(std::string::npos, testing::PdfText(pdf).find("SENTINEL")) << c.name;
+      EXPECT_EQ(std::vector<std::string>{}, testing::PdfPictureSizes(pdf)) << c.name;
+    });
+  }
+  for (auto& run : runs) run.join();
+  EXPECT_EQ(0, listener.connections());
+}
+
+TEST(DriverTest, KillingTheProgramDuringAPdfExportEndsTheBrowserAndTheNextExportRemovesItsFolder) {
+  testing::TempDir bin;
+  // Silent, so that no failed write to the dead program's pipe ends it.
+  testing::WriteFile(bin / "browser", "#!/bin/sh\nsleep 30.125 &\nsleep 30.25\n");
+  chmod((bin / "browser").c_str(), 0700);
+  const struct {
+    std::string name, browsers, command;
+  } cases[] = {
+      {"a stand-in browser with a helper", "[" + quotedText(bin / "browser") + "]", "sleep"},
+      {"the installed browser", "[]", "chromium"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir home;
+    testing::TempDir tmp;
+    testing::TempDir out;
+    std::vector<pid_t> browser;
+    {
+      Driver driver(home.path(), "/usr/bin:/bin", tmp.path());
+      if (c.browsers != "[]") driver.Call(callOf("driver.pdfBrowsers", c.browsers));
+      const std::string id = createNote(driver);
+      driver.Call(callOf("driver.answerDialogs", "[" + quotedText(out / "n.pdf") + "]"));
+      driver.Send(callOf("ExportNote", quotedText(id) + R"(, "pdf")"));
+      // Once the browser's command runs, with whatever it has started so far.
+      for (int i = 0; i < 3000; ++i) {
+        browser = testing::Descendants(driver.pid());
+        const bool started = std::ranges::any_of(browser, [&](pid_t pid) {
+          return testing::ReadFile("/proc/" + std::to_string(pid) + "/comm").starts_with(c.command);
+        });
+        if (started) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_FALSE(browser.empty()) << c.name;
+      ASSERT_EQ(0, kill(driver.pid(), SIGKILL));
+    }
+    std::vector<pid_t> running;
+    for (int i = 0; i < 100; ++i) {
+      running.clear();
+      std::ranges::copy_if(browser, std::back_inserter(running), testing::IsRunning);
+      if (running.empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(std::vector<pid_t>{}, running) << c.name << ": of " << browser.size() << " processes, within a second";
+    for (const pid_t pid : running) kill(pid, SIGKILL);
+    EXPECT_FALSE(testing::Exists(out / "n.pdf")) << c.name;
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(tmp.path()), {})) << c.name << ": its folder";
+
+    // The next conversion, in another program, removes the folder.
+    {
+      Driver driver(home.path(), "/usr/bin:/bin", tmp.path());
+      const std::string id = createNote(driver);
+      driver.Call(callOf("driver.answerDialogs", "[" + quotedText(out / "n.pdf") + "]"));
+      EXPECT_EQ(R"({"result":null})", driver.Call(callOf("ExportNote", quotedText(id) + R"(, "pdf")"))) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << c.name;
+    EXPECT_TRUE(testing::ReadFile(out / "n.pdf").starts_with("%PDF-")) << c.name;
   }
 }
 

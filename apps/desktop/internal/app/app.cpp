@@ -5,6 +5,7 @@
 
 #include "base/base64.hpp"
 #include "base/clock.hpp"
+#include "base/path.hpp"
 #include "base/text.hpp"
 #include "notes/language.hpp"
 #include "notes/reveal_linux.hpp"
@@ -262,6 +263,7 @@ Result<void> App::exportNote(std::string_view id, std::string_view formatText, b
     auto path = (*ctx)->SaveFileDialog(options);
     if (!path) return std::unexpected(path.error());
     if (text::IsBlank(*path)) return {};
+    if (auto checked = path::CheckNoNul(*path); !checked) return checked;
 
     auto bytes = build(store, *note, format);
     if (!bytes) return std::unexpected(bytes.error());

@@ -74,9 +74,29 @@ Result<void> WriteFd(int fd, std::string_view data, const std::string& path) {
 }
 
 Result<void> WriteAll(const std::string& path, std::string_view data, mode_t mode) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return std::unexpected(ErrnoError("open", path, errno));
-  auto written = WriteFd(fd, data, path);
+  const auto notRegular = [&] { return std::unexpected(Error(path + ": not a regular file")); };
+  // A FIFO, a socket or a device is refused without being opened: opening a
+  // FIFO to write waits for a reader, and a device may act on the opening.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return notRegular();
+  // Should one take the file's place meanwhile, the opening still does not
+  // wait, and nothing is truncated before the type is known.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENXIO) return notRegular();  // a FIFO without reader, or a socket
+    return std::unexpected(ErrnoError("open", path, err));
+  }
+  Result<void> written;
+  if (fstat(fd, &st) != 0) {
+    written = std::unexpected(ErrnoError("stat", path, errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    written = notRegular();
+  } else if (ftruncate(fd, 0) != 0) {
+    written = std::unexpected(ErrnoError("truncate", path, errno));
+  } else {
+    written = WriteFd(fd, data, path);
+  }
   if (close(fd) != 0 && written) return std::unexpected(ErrnoError("close", path, errno));
   return written;
 }

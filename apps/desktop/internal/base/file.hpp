@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -20,6 +21,14 @@ class Fd {
   ~Fd() { reset(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   void reset();
 
@@ -35,7 +44,9 @@ class Fd {
 Result<std::string> ReadAll(const std::string& path, int* err = nullptr);
 
 // Creates or truncates path (new files get mode before the umask) and
-// writes data.
+// writes data. Only a regular file (links followed) is written: anything
+// else but a folder fails at once with "<path>: not a regular file" and is
+// left as it was.
 Result<void> WriteAll(const std::string& path, std::string_view data, mode_t mode);
 
 // Writes data to an open descriptor, retrying short writes.

@@ -12,6 +12,7 @@ namespace quillmere::notes {
 namespace {
 
 constexpr std::size_t kMaxFilenameBase = 80;
+constexpr std::size_t kMaxFilenameBytes = 255;
 
 struct FormatInfo {
   std::string_view name;
@@ -95,6 +96,14 @@ std::string sanitizeFilenameBase(std::string_view textIn) {
 
 std::string SuggestedExportFilename(const Note& note, ExportFormat format) {
   std::string name = sanitizeFilenameBase(noteExportTitle(note));
+  // File systems take names of at most 255 bytes; the cut keeps whole
+  // characters (the base is valid UTF-8).
+  const std::size_t room = kMaxFilenameBytes - FileExtension(format).size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   name.append(FileExtension(format));
   return name;
 }

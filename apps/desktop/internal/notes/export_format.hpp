@@ -32,7 +32,8 @@ Result<void> ValidateExportNote(const Note& note);
 // blank result is "note"; at most 80 characters, cut without a second trim.
 std::string sanitizeFilenameBase(std::string_view text);
 
-// The sanitized export title followed by the format's extension.
+// The sanitized export title followed by the format's extension, the title
+// cut further at a character boundary where the name would pass 255 bytes.
 std::string SuggestedExportFilename(const Note& note, ExportFormat format);
 
 // Writes the whole export at path, exactly as given: a new file gets mode

@@ -70,6 +70,12 @@ TEST(ExportFormatTest, SanitizedFilenameBase) {
   for (const auto& c : cases) EXPECT_EQ(c.out, sanitizeFilenameBase(c.in)) << "input: " << c.in;
 }
 
+std::string repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(ExportFormatTest, SuggestedNameIsTheCleanedExportTitleAndTheExtension) {
   const std::string shopping =
       R"({"root":{"type":"root","children":[{"type":"paragraph","children":[{"type":"text","text":" Shopping list "}]},)"
@@ -87,6 +93,11 @@ TEST(ExportFormatTest, SuggestedNameIsTheCleanedExportTitleAndTheExtension) {
       {"", "", ExportFormat::kTxt, "note.txt"},
       {"two\nlines", "", ExportFormat::kHtml, "two-lines.html"},
       {hundred, "", ExportFormat::kHtml, std::string(80, 'x') + ".html"},
+      // 80 characters of four bytes would pass the 255 bytes a file name may have.
+      {repeat("😀", 90), "", ExportFormat::kHtml, repeat("😀", 62) + ".html"},
+      {repeat("😀", 90), "", ExportFormat::kMd, repeat("😀", 63) + ".md"},
+      {"x" + repeat("😀", 90), "", ExportFormat::kTxt, "x" + repeat("😀", 62) + ".txt"},
+      {repeat("é", 90), "", ExportFormat::kPdf, repeat("é", 80) + ".pdf"},
   };
   for (const auto& c : cases) {
     Note note;

@@ -89,6 +89,28 @@ bool hasUnsafeScheme(std::string_view url) {
   return false;
 }
 
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return out;
+}
+
+// Whether a CSS declaration could fetch something (a URL, an image, another
+// style sheet, a script of old) or hide such a thing behind an escape.
+bool loadsResource(std::string_view declaration) {
+  if (declaration.find('\\') != std::string_view::npos) return true;
+  const std::string lower = asciiLower(declaration);
+  for (const std::string_view word :
+       {"url(", "image(", "image-set(", "cross-fade(", "element(", "expression(", "src(", "@import"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 void appendChildren(const exportNode& node, const ImageResolver& resolver, const htmlExportCtx& ctx,
                     std::string& out) {
   for (const exportNode& child : node.children) lexicalNodeToHTML(child, resolver, ctx, out);
@@ -110,6 +132,12 @@ void appendFormattedHTML(std::string& out, std::string_view text, std::int64_t f
 void appendFormattedHTMLWithStyle(std::string& out, std::string_view text, std::int64_t format,
                                   std::string_view style) {
   if (text.empty()) return;
+  // Most styles hold nothing to leave out, and are written as they are.
+  std::string safe;
+  if (loadsResource(style)) {
+    safe = safeStyleDeclarations(style);
+    style = safe;
+  }
   if (style.empty()) {
     appendFormattedHTML(out, text, format);
     return;
@@ -153,12 +181,58 @@ void appendElement(std::string_view tag, const exportNode& node, const ImageReso
 }  // namespace
 
 std::string_view htmlHeadingTag(std::string_view tag) {
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (tag.empty() || !letter(tag[0])) return "h2";
-  for (const char c : tag) {
-    if (!letter(c) && !(c >= '0' && c <= '9')) return "h2";
+  if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') return tag;
+  return "h2";
+}
+
+std::string safeStyleDeclarations(std::string_view style) {
+  std::string kept;
+  bool dropped = false;
+  const auto take = [&](std::string_view declaration) {
+    if (loadsResource(declaration)) {
+      dropped = true;
+    } else {
+      kept.append(declaration);
+    }
+  };
+  std::size_t start = 0;
+  std::size_t depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < style.size(); ++i) {
+    const char c = style[i];
+    if (quote != 0) {
+      if (c == '\\') {
+        ++i;  // an escaped character never ends the string
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ';' && depth == 0) {
+      take(style.substr(start, i + 1 - start));
+      start = i + 1;
+    }
   }
-  return tag;
+  if (start < style.size()) take(style.substr(start));
+  if (!dropped) return std::string(style);
+  return std::string(text::Trim(kept));
+}
+
+bool isPlainColor(std::string_view color) {
+  for (std::size_t i = 0; i < color.size(); ++i) {
+    const char c = color[i];
+    if (c == ';' || c == ':' || c == '\\') return false;
+    if (c != '(') continue;
+    std::size_t name = i;
+    while (name > 0 && (isAsciiAlnum(color[name - 1]) || color[name - 1] == '-')) --name;
+    const std::string function = asciiLower(color.substr(name, i - name));
+    if (function != "rgb" && function != "rgba" && function != "hsl" && function != "hsla") return false;
+  }
+  return true;
 }
 
 std::string_view htmlLinkHref(std::string_view url) { return hasUnsafeScheme(url) ? "about:blank" : url; }
@@ -250,7 +324,10 @@ void lexicalNodeToHTML(const exportNode& node, const ImageResolver& resolver, co
 }
 
 std::string paragraphBlockStyle(const exportNode& paragraph) {
-  if (!paragraph.hasHighlight()) return std::string();
+  if (!paragraph.hasHighlight() || !isPlainColor(paragraph.highlightBackgroundColor) ||
+      !isPlainColor(paragraph.highlightColor)) {
+    return std::string();
+  }
   std::string style = " style=\"background-color:";
   appendEscaped(style, paragraph.highlightBackgroundColor);
   style += ";color:";

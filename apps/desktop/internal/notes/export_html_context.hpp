@@ -51,10 +51,22 @@ std::string paragraphBlockStyle(const exportNode& paragraph);
 // one; "" for an empty run.
 std::string formatHTMLTextWithStyle(std::string_view text, std::int64_t format, std::string_view style);
 
-// A heading's tag when it is a plain element name (an ASCII letter, then
-// ASCII letters and digits), else "h2": a stored tag cannot add attributes
-// or markup.
+// A heading's tag when it is "h1" to "h6", else "h2": a stored tag can
+// neither add markup nor make an element that runs or loads something.
 std::string_view htmlHeadingTag(std::string_view tag);
+
+// The inline CSS without the declarations that could load or hide a
+// resource: those holding, in any letter case, "url(", "image(",
+// "image-set(", "cross-fade(", "element(", "expression(", "src(", "@import"
+// or a backslash. Declarations end at a ";" outside strings and
+// parentheses. A style that loses nothing comes back as it is; otherwise
+// the kept declarations, with their own separators, trimmed.
+std::string safeStyleDeclarations(std::string_view style);
+
+// Whether a stored highlight colour is a colour alone: no ";", ":" or
+// backslash, and no parenthesis but those of rgb(), rgba(), hsl() and
+// hsla().
+bool isPlainColor(std::string_view color);
 
 // The address of a link, or "about:blank" when it names a scheme other than
 // http, https, mailto, sms and tel (javascript:, data:, ...), as the editor's

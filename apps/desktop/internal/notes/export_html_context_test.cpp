@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/json.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/literal_export.hpp"
 #include "testing/store_fixture.hpp"
@@ -121,11 +122,30 @@ TEST(ExportHTMLTest, Blocks) {
        {HighlightedParagraphNode({TextNode("a")}, "#FEF3C7", ""),
         HighlightedParagraphNode({TextNode("b")}, "\"red\"", "x&y")},
        "<p>a</p>\n<p style=\"background-color:&#34;red&#34;;color:x&amp;y\">b</p>\n"},
-      {"heading tags", {HeadingNode("", {TextNode("e")}), HeadingNode("h7", {TextNode("s")}), HeadingNode(" h3", {})},
-       "<h2>e</h2>\n<h7>s</h7>\n<h2></h2>\n"},
-      {"a tag that is no element name is written h2",
-       {HeadingNode("img src=x onerror=alert(1)", {TextNode("t")}), HeadingNode("h1>", {})},
-       "<h2>t</h2>\n<h2></h2>\n"},
+      {"heading tags: h1 to h6 as they stand, any other h2",
+       {HeadingNode("", {TextNode("e")}), HeadingNode("h7", {TextNode("s")}), HeadingNode(" h3", {}),
+        HeadingNode("h6", {TextNode("6")}), HeadingNode("H1", {}), HeadingNode("h1", {TextNode("1")})},
+       "<h2>e</h2>\n<h2>s</h2>\n<h2></h2>\n<h6>6</h6>\n<h2></h2>\n<h1>1</h1>\n"},
+      {"a tag that names a live element or no element is written h2",
+       {HeadingNode("img src=x onerror=alert(1)", {TextNode("t")}), HeadingNode("h1>", {}),
+        HeadingNode("script", {TextNode("document.body.innerHTML=`X`;")}), HeadingNode("style", {TextNode("*{}")}),
+        HeadingNode("iframe", {}), HeadingNode("object", {}), HeadingNode("textarea", {}),
+        HeadingNode("noscript", {})},
+       "<h2>t</h2>\n<h2></h2>\n<h2>document.body.innerHTML=`X`;</h2>\n<h2>*{}</h2>\n<h2></h2>\n<h2></h2>\n"
+       "<h2></h2>\n<h2></h2>\n"},
+      {"a highlight colour that is more than a colour leaves the paragraph plain",
+       {HighlightedParagraphNode({TextNode("a")}, "red;background:url(http://127.0.0.1:1/)", "#000"),
+        HighlightedParagraphNode({TextNode("b")}, "#FFF", "u\\72 l(x)"),
+        HighlightedParagraphNode({TextNode("c")}, "rgba(1, 2, 3, 0.5)", "HSL(1 2% 3%)"),
+        HighlightedParagraphNode({TextNode("d")}, "var(--x)", "#000"),
+        HighlightedParagraphNode({TextNode("e")}, "#FFF", "red:x")},
+       "<p>a</p>\n<p>b</p>\n<p style=\"background-color:rgba(1, 2, 3, 0.5);color:HSL(1 2% 3%)\">c</p>\n<p>d</p>\n"
+       "<p>e</p>\n"},
+      {"a run's style and a paragraph's text style lose what could load a resource",
+       {ParagraphNode({TextNode("a", 0, "content:url(file:///tmp/secret.png)"),
+                       TextNode("b", 0, "color: red; background-image: URL(http://127.0.0.1:1/)")}),
+        ParagraphNode({TextNode("c")}, 0, "background:u\\72 l(http://127.0.0.1:1/)")},
+       "<p>a<span style=\"color: red;\">b</span></p>\n<p>c</p>\n"},
       {"list kinds; task states are not shown",
        {ListNode("number", {ListItemNode({TextNode("a")}, 0, 5)}, 5),
         ListNode("check", {ListItemNode({TextNode("b")}, 0, 1, false, true, true)}),
@@ -154,6 +174,20 @@ TEST(ExportHTMLTest, Blocks) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, htmlOf(c.blocks)) << c.name;
   EXPECT_EQ("<p><em>[image: " + std::string(kStoredImage) + "]</em></p>", htmlOf({ImageNode(kStoredImage)}, nullptr));
+}
+
+// The styles that the page's tests check too.
+TEST(ExportHTMLTest, StylesLoseTheDeclarationsThatCouldLoadAResource) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element fixture;
+  ASSERT_FALSE(parser.load(QUILLMERE_TESTDATA_DIR "/export_styles.json").get(fixture));
+  int cases = 0;
+  for (simdjson::dom::element c : fixture["styles"].get_array()) {
+    const std::string_view style = c["style"].get_string().value();
+    EXPECT_EQ(c["kept"].get_string().value(), safeStyleDeclarations(style)) << style;
+    ++cases;
+  }
+  EXPECT_GT(cases, 0);
 }
 
 TEST(ExportHTMLTest, LinkAddresses) {

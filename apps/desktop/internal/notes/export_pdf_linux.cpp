@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 
 #include "base/file.hpp"
@@ -32,10 +36,12 @@ using Clock = std::chrono::steady_clock;
 
 using file::Fd;
 
-// The conversion's folder, removed with everything in it when it goes.
+// The conversion's folder, removed with everything in it when it goes. Its
+// lock, held on a descriptor that no child inherits, tells a later
+// conversion whether the process that made it still runs.
 class TempFolder {
  public:
-  explicit TempFolder(std::string path) : path_(std::move(path)) {}
+  TempFolder(std::string path, Fd lock) : path_(std::move(path)), lock_(std::move(lock)) {}
   ~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -46,6 +52,7 @@ class TempFolder {
 
  private:
   std::string path_;
+  Fd lock_;
 };
 
 std::uint32_t randomNumber() {
@@ -56,22 +63,65 @@ std::uint32_t randomNumber() {
   return n;
 }
 
-// A new folder "quillmere-export-<random>" with mode 0700; a name that is
-// taken is drawn again.
-Result<std::string> makeTempFolder(std::string root) {
+std::string tempRootOf(std::string root) {
   if (root.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     root = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
   }
+  return root;
+}
+
+int openFolder(const std::string& dir) { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+// Removes the folders of conversions whose process has died (killed, say)
+// before it could: this user's folders of the prefix whose lock is free.
+void sweepAbandonedFolders(const std::string& root) {
+  auto entries = file::ListDirectory(root);
+  if (!entries) return;
+  for (const file::Entry& entry : *entries) {
+    if (!entry.name.starts_with(kPdfTempPrefix)) continue;
+    const std::string dir = path::Join(root, entry.name);
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    const Fd lock(openFolder(dir));
+    if (lock.get() < 0 || flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+// A new folder "quillmere-export-<random>" with mode 0700, locked; a name
+// that is taken is drawn again, and so is one that a sweep removed before
+// the lock was taken.
+Result<std::unique_ptr<TempFolder>> makeTempFolder(const std::string& root) {
   std::string dir;
   int err = 0;
   for (int tries = 0; tries < 10000; ++tries) {
     dir = path::Join(root, fmt::format("{}{}", kPdfTempPrefix, randomNumber()));
-    if (mkdir(dir.c_str(), 0700) == 0) return dir;
-    err = errno;
-    if (err != EEXIST) break;
+    if (mkdir(dir.c_str(), 0700) != 0) {
+      err = errno;
+      if (err != EEXIST) break;
+      continue;
+    }
+    Fd lock(openFolder(dir));
+    if (lock.get() < 0) {
+      err = errno;
+      if (err == ENOENT) continue;
+      rmdir(dir.c_str());
+      return std::unexpected(ErrnoError("open", dir, err));
+    }
+    while (flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (fstat(lock.get(), &st) == 0 && st.st_nlink == 0) continue;
+    return std::make_unique<TempFolder>(dir, std::move(lock));
   }
   return std::unexpected(ErrnoError("mkdir", dir, err));
+}
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // How one browser process ended: no failure, or the text of the start
@@ -80,6 +130,10 @@ struct ProcessRun {
   std::optional<std::string> failure;
   std::string output;
 };
+
+// Where the sandbox writes its information: the descriptor after the
+// standard ones.
+constexpr int kSandboxInfoFd = 3;
 
 int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
@@ -99,20 +153,36 @@ bool readAvailable(int fd, std::string& out) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-// Runs argv (no shell) with empty standard input and its standard output
-// and error into one buffer, in a process group of its own, for at most
-// limit. Whatever of the group is still running at the end is killed, so
-// no helper process outlives the run.
+// The process id, outside, of the first process inside the sandbox, from
+// the information the sandbox wrote at its start; 0 when there is none.
+pid_t sandboxedPid(int infoFd) {
+  std::string info;
+  while (readAvailable(infoFd, info)) {
+  }
+  static constexpr std::string_view kKey = "\"child-pid\":";
+  const std::size_t at = info.find(kKey);
+  return at == std::string::npos ? 0 : static_cast<pid_t>(std::strtol(info.c_str() + at + kKey.size(), nullptr, 10));
+}
+
+// Runs the sandbox's argv (no shell) with empty standard input, its
+// standard output and error into one buffer and its information (its
+// --info-fd) on descriptor 3, in a process group of its own, for at most
+// limit. Whatever of the group is still running at the end is killed, and
+// then the sandbox's first process is waited for, which goes only once
+// everything inside has gone, so no helper process outlives the run.
 ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
   ProcessRun run;
   const auto deadline = Clock::now() + limit;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
+  int infoFds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0 || pipe2(infoFds, O_CLOEXEC | O_NONBLOCK) != 0) {
     run.failure = "pipe: " + ErrnoText(errno);
     return run;
   }
   Fd readEnd(fds[0]);
   Fd writeEnd(fds[1]);
+  Fd infoRead(infoFds[0]);
+  Fd infoWrite(infoFds[1]);
   // Only our end waits on nothing: the browser's writes must block as usual.
   fcntl(readEnd.get(), F_SETFL, fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
@@ -121,6 +191,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::millise
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
+  posix_spawn_file_actions_adddup2(&actions, infoWrite.get(), kSandboxInfoFd);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none;
@@ -141,6 +212,7 @@ ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::millise
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   writeEnd.reset();
+  infoWrite.reset();
   if (spawned != 0) {
     run.failure = ErrnoError("start", argv[0], spawned).text();
     return run;
@@ -164,7 +236,17 @@ ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::millise
     if (pipeOpen && polled[0].revents != 0) pipeOpen = readAvailable(readEnd.get(), run.output);
     exited = hasExited(pid);
   }
+  // Read before the kill, as long as the first process inside is still
+  // there to be found by its id.
+  const pid_t inside = sandboxedPid(infoRead.get());
+  Fd insideExit(inside > 0 ? pidfdOpen(inside) : -1);
   killpg(pid, SIGKILL);  // the leader is not reaped yet, so the group id is still its own
+  if (insideExit.get() >= 0) {
+    // The kill reaches it through the sandbox's death signal.
+    pollfd gone{insideExit.get(), POLLIN, 0};
+    while (poll(&gone, 1, 5000) < 0 && errno == EINTR) {
+    }
+  }
   while (pipeOpen && readAvailable(readEnd.get(), run.output)) {
     pollfd more{readEnd.get(), POLLIN, 0};
     if (poll(&more, 1, 0) <= 0) break;
@@ -195,8 +277,7 @@ const std::vector<std::string>& DefaultPdfBrowsers() {
 
 Result<std::string> findChromiumBrowserForPDF(const std::vector<std::string>& browsers) {
   for (const std::string& browser : browsers) {
-    struct stat st {};
-    if (stat(browser.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return browser;
+    if (isFile(browser)) return browser;
   }
   return Fail(std::string(kNoPdfBrowser));
 }
@@ -236,24 +317,78 @@ std::vector<std::string> BrowserPdfCommand(const std::string& browser, std::stri
   return argv;
 }
 
+std::vector<std::string> PdfSandboxCommand(const PdfConversionOptions& options, const std::string& browser,
+                                           const std::string& folder) {
+  std::vector<std::string> argv = {options.sandbox, "--unshare-all", "--die-with-parent", "--new-session",
+                                   "--cap-drop", "ALL", "--clearenv"};
+  const auto add = [&argv](std::initializer_list<std::string_view> args) { argv.insert(argv.end(), args.begin(), args.end()); };
+  add({"--setenv", "PATH", "/usr/bin:/bin", "--setenv", "HOME", folder, "--setenv", "TMPDIR", folder});
+  if (const char* lang = std::getenv("LANG"); lang != nullptr) add({"--setenv", "LANG", lang});
+  add({"--ro-bind", "/usr", "/usr"});
+  // The merged folders are links into /usr; elsewhere they are folders.
+  for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+    struct stat st {};
+    if (lstat(top, &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(top, ec);
+      if (!ec) add({"--symlink", target, top});
+    } else if (S_ISDIR(st.st_mode)) {
+      add({"--ro-bind", top, top});
+    }
+  }
+  for (const char* system : {"/etc/fonts", "/etc/ld.so.cache", "/etc/alternatives", "/etc/chromium.d",
+                             "/var/cache/fontconfig"}) {
+    add({"--ro-bind-try", system, system});
+  }
+  const std::string policy = path::Join(folder, kPdfPolicyFile);
+  for (const char* policies : {"/etc/chromium/policies/managed", "/etc/opt/chrome/policies/managed",
+                               "/etc/opt/edge/policies/managed", "/etc/brave/policies/managed"}) {
+    add({"--ro-bind", policy, path::Join(policies, "quillmere.json")});
+  }
+  add({"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp"});
+  // The browser's own folder, when it is not under /usr (Chrome, Edge and
+  // Brave live in /opt); after the empty /tmp, which would hide it there.
+  std::error_code ec;
+  const std::string real = std::filesystem::canonical(browser, ec);
+  if (!ec && !real.starts_with("/usr/")) {
+    const std::string own = path::Dir(real);
+    add({"--ro-bind", own, own});
+  }
+  for (const std::string& writable : options.alsoWritable) add({"--bind", writable, writable});
+  add({"--bind", folder, folder, "--chdir", folder, "--info-fd", std::to_string(kSandboxInfoFd), "--"});
+  return argv;
+}
+
 Result<std::string> ConvertHTMLBytesToPDF(std::string_view html, const PdfConversionOptions& options) {
   auto browser = findChromiumBrowserForPDF(options.browsers);
   if (!browser) return std::unexpected(browser.error());
 
-  auto dir = makeTempFolder(options.tempRoot);
-  if (!dir) return Wrap("create temp dir", dir.error());
-  const TempFolder folder(std::move(*dir));
+  if (!isFile(options.sandbox)) return Fail(std::string(kNoPdfSandbox));
+
+  const std::string root = tempRootOf(options.tempRoot);
+  sweepAbandonedFolders(root);
+  auto made = makeTempFolder(root);
+  if (!made) return Wrap("create temp dir", made.error());
+  const TempFolder& folder = **made;
 
   const std::string page = folder.path() + "/note.html";
   if (auto written = file::WriteAll(page, html, 0600); !written) return Wrap("write temp html", written.error());
+  const std::string policy = path::Join(folder.path(), kPdfPolicyFile);
+  if (auto written = file::WriteAll(policy, kPdfBrowserPolicy, 0600); !written) {
+    return Wrap("write temp html", written.error());
+  }
   auto url = fileURLFromPath(page);
   if (!url) return std::unexpected(url.error());
 
   const std::string output = folder.path() + "/note.pdf";
   const std::string profile = folder.path() + "/profile";
+  const std::vector<std::string> sandbox = PdfSandboxCommand(options, *browser, folder.path());
   std::optional<Error> failed;
   for (std::string_view headless : {"--headless=new", "--headless"}) {
-    ProcessRun run = runProcess(BrowserPdfCommand(*browser, headless, output, profile, *url), options.timeLimit);
+    std::vector<std::string> argv = sandbox;
+    std::ranges::move(BrowserPdfCommand(*browser, headless, output, profile, *url), std::back_inserter(argv));
+    ProcessRun run = runProcess(argv, options.timeLimit);
     if (!run.failure) {
       failed.reset();
       break;

@@ -1,16 +1,17 @@
 #include "notes/export_pdf_linux.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <thread>
 
+#include "base/base64.hpp"
+#include "testing/pdf_probe.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -38,6 +39,12 @@ class FakeBrowser {
   }
 
   const std::string& path() const { return path_; }
+  // The conversion's options for this browser; it may write beside itself.
+  PdfConversionOptions options(const std::string& root, std::chrono::milliseconds limit = kPatient) const {
+    PdfConversionOptions o{{path_}, limit, root};
+    o.alsoWritable = {bin_.path()};
+    return o;
+  }
   std::string calls() const { return testing::Exists(path_ + ".calls") ? testing::ReadFile(path_ + ".calls") : ""; }
   int runs() const {
     const std::string c = calls();
@@ -112,7 +119,9 @@ TEST(PdfConversionTest, PrintsThePageWithTheFirstModeAndCleansUp) {
                       std::string(kWritesPdf)};
   const std::string html = "<!doctype html><p>Árvíztűrő Καλημέρα</p>\n";
 
-  auto pdf = ConvertHTMLBytesToPDF(html, {{"/nonexistent/chrome", browser.path()}, kPatient, root});
+  PdfConversionOptions options = browser.options(root);
+  options.browsers.insert(options.browsers.begin(), "/nonexistent/chrome");
+  auto pdf = ConvertHTMLBytesToPDF(html, options);
   ASSERT_TRUE(pdf) << pdf.error().text();
   EXPECT_EQ("%PDF-fake 700 600\n" + html + kPdfPadding, *pdf);
   EXPECT_TRUE(leftovers(root).empty());
@@ -150,34 +159,24 @@ TEST(PdfConversionTest, EveryFailureIsReportedAndLeavesNothingBehind) {
       {"ten bytes", "printf 0123456789 > \"$out\"\n", "browser pdf: output file is empty", 1},
       {"writes nothing", "",
        R"(read pdf: stat .*/quillmere-export-\d+/note\.pdf: no such file or directory)", 1},
-      {"killed by a signal", "kill -TERM $$\n", R"(browser pdf: signal: terminated \(\))", 2},
-      {"hangs with a helper", "sleep 30 & echo $! >> \"$0.helpers\"; echo waiting; sleep 30\n",
+      // The sandbox tells a signal as a status.
+      {"killed by a signal", "kill -TERM $$\n", R"(browser pdf: exit status 143 \(\))", 2},
+      // The helper sleeps for a time that marks it among the processes.
+      {"hangs with a helper", "sleep 30.4375 & echo waiting; sleep 30\n",
        R"(browser pdf: killed after the time limit of 1500ms \((waiting)?\))", 2, 0700, 1500ms},
-      {"not executable", "", R"(browser pdf: start .*/browser: permission denied \(\))", 0, 0600},
+      {"not executable", "", R"(browser pdf: exit status 1 \(bwrap: execvp .*/browser: Permission denied\))", 0,
+       0600},
   };
   for (const auto& c : cases) {
     testing::TempDir root;
     FakeBrowser browser(c.body, c.mode);
-    auto pdf = ConvertHTMLBytesToPDF("<p>x</p>", {{browser.path()}, c.limit, root.path()});
+    auto pdf = ConvertHTMLBytesToPDF("<p>x</p>", browser.options(root.path(), c.limit));
     const std::string error = ErrorText(pdf);
     EXPECT_TRUE(std::regex_match(error, std::regex(c.error))) << c.name << ": " << error;
     EXPECT_EQ(c.runs, browser.runs()) << c.name;
     EXPECT_TRUE(leftovers(root.path()).empty()) << c.name;
-    if (testing::Exists(browser.path() + ".helpers")) {
-      std::ifstream helpers(browser.path() + ".helpers");
-      for (pid_t pid; helpers >> pid;) {
-        // Gone, or a zombie waiting for whoever adopted it, once the kill
-        // has been dealt with; the helper would sleep on for 30 s.
-        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-        std::string state;
-        for (int i = 0; i < 500; ++i) {
-          state = testing::Exists(stat) ? testing::ReadFile(stat) : "";
-          if (state.empty() || state.find(") Z ") != std::string::npos) break;
-          std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << c.name << ": " << state;
-      }
-    }
+    // The helper would sleep on for 30 s.
+    EXPECT_EQ(std::vector<pid_t>{}, testing::ProcessesWithArgument("30.4375")) << c.name;
   }
 }
 
@@ -185,8 +184,10 @@ TEST(PdfConversionTest, FailsBeforeStartingWhenNothingCanBeSetUp) {
   testing::TempDir root;
   FakeBrowser browser{std::string(kWritesPdf)};
   EXPECT_EQ(kNoPdfBrowser, ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", {{}, kPatient, root.path()})));
-  const std::string error =
-      ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", {{browser.path()}, kPatient, root / "missing"}));
+  PdfConversionOptions noSandbox = browser.options(root.path());
+  noSandbox.sandbox = root / "bwrap";
+  EXPECT_EQ(kNoPdfSandbox, ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", noSandbox)));
+  const std::string error = ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", browser.options(root / "missing")));
   EXPECT_TRUE(std::regex_match(error, std::regex(R"(create temp dir: mkdir .*/missing/quillmere-export-\d+: )"
                                                   R"(no such file or directory)")))
       << error;
@@ -194,11 +195,36 @@ TEST(PdfConversionTest, FailsBeforeStartingWhenNothingCanBeSetUp) {
   EXPECT_TRUE(leftovers(root.path()).empty());
 }
 
+TEST(PdfConversionTest, FoldersOfConversionsWhoseProcessDiedAreRemovedByTheNext) {
+  testing::TempDir root;
+  testing::TempDir elsewhere;
+  testing::WriteFile(elsewhere / "kept", "x");
+  const std::string dead = root / "quillmere-export-1";
+  const std::string live = root / "quillmere-export-2";
+  std::filesystem::create_directories(dead + "/profile");
+  testing::WriteFile(dead + "/note.html", "<p>private</p>");
+  std::filesystem::create_directory(live);
+  const int lock = open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(lock, LOCK_EX));  // as a running conversion holds it
+  testing::WriteFile(root / "quillmere-export-3", "a file");
+  std::filesystem::create_directory_symlink(elsewhere.path(), root / "quillmere-export-4");
+  testing::WriteFile(root / "other", "");
+
+  FakeBrowser browser{std::string(kWritesPdf)};
+  ASSERT_TRUE(ConvertHTMLBytesToPDF("<p>x</p>", browser.options(root.path())));
+  std::vector<std::string> left = leftovers(root.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{"other", "quillmere-export-2", "quillmere-export-3", "quillmere-export-4"}),
+            left);
+  EXPECT_TRUE(testing::Exists(elsewhere / "kept"));
+  close(lock);
+}
+
 TEST(PdfConversionTest, DefaultRootIsTmpdir) {
   FakeBrowser browser("echo \"$out\" > \"$0.out\"\n" + std::string(kWritesPdf));
   testing::TempDir root;
   testing::ScopedEnv tmpdir("TMPDIR", root.path());
-  ASSERT_TRUE(ConvertHTMLBytesToPDF("<p>x</p>", {{browser.path()}, kPatient, ""}));
+  ASSERT_TRUE(ConvertHTMLBytesToPDF("<p>x</p>", browser.options("")));
   EXPECT_EQ(0u, testing::ReadFile(browser.path() + ".out").find(root.path() + "/quillmere-export-"));
   EXPECT_TRUE(leftovers(root.path()).empty());
 }
@@ -212,23 +238,55 @@ TEST(PdfConversionTest, RealBrowserPrintsTextAndPicture) {
   const std::string html =
       "<!doctype html><html lang=\"hu\"><head><meta charset=\"utf-8\"><title>t</title></head><body>"
       "<h1>Árvíztűrő tükörfúrógép</h1><p>Καλημέρα κόσμε</p>"
-      "<img alt=\"dot\" width=\"40\" height=\"40\" src=\"data:image/png;base64,"
-      "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGP4z8AARwzEcQCukw/x0F8jngAAAABJRU5ErkJggg==\">"
+      "<img alt=\"dot\" width=\"40\" height=\"40\" src=\"data:image/png;base64," + std::string(testing::kSmallPngBase64) + "\">"
       "</body></html>\n";
   auto pdf = ConvertHTMLBytesToPDF(html, {DefaultPdfBrowsers(), kPdfAttemptTimeLimit, root.path()});
   ASSERT_TRUE(pdf) << pdf.error().text();
   EXPECT_TRUE(pdf->starts_with("%PDF-"));
   EXPECT_TRUE(leftovers(root.path()).empty());
 
-  testing::TempDir out;
-  testing::WriteFile(out / "note.pdf", *pdf);
-  ASSERT_EQ(0, std::system(("pdftotext -enc UTF-8 '" + out / "note.pdf" + "' '" + out / "note.txt" + "'").c_str()));
-  const std::string text = testing::ReadFile(out / "note.txt");
+  const std::string text = testing::PdfText(*pdf);
   EXPECT_NE(std::string::npos, text.find("Árvíztűrő tükörfúrógép")) << text;
   EXPECT_NE(std::string::npos, text.find("Καλημέρα κόσμε")) << text;
-  ASSERT_EQ(0, std::system(("pdfimages -list '" + out / "note.pdf" + "' > '" + out / "images" + "'").c_str()));
-  const std::string images = testing::ReadFile(out / "images");
-  EXPECT_EQ(3, std::count(images.begin(), images.end(), '\n')) << images;  // two header lines, one picture
+  EXPECT_EQ(std::vector<std::string>{"4x4"}, testing::PdfPictureSizes(*pdf));
+}
+
+// The installed browser on a page that tries everything a page can: its
+// text and its own picture print, and nothing else happens.
+TEST(PdfConversionTest, RealBrowserRunsNoScriptReachesNoAddressAndReadsNoOtherFile) {
+  testing::TempDir root;
+  testing::TempDir files;
+  testing::WriteFile(files / "secret.txt", "SENTINEL-FILE-TEXT");
+  testing::WriteFile(files / "secret.png", base64::Decode(testing::kOddPngBase64).value());
+  const testing::ScopedEnv env("QUILLMERE_TEST_SENTINEL", "SENTINEL-ENVIRONMENT");
+  const testing::LoopbackListener listener;
+  const std::string dot = "data:image/png;base64," + std::string(testing::kSmallPngBase64);
+  const std::string html =
+      "<!doctype html><html><head><meta charset=\"utf-8\">"
+      "<link rel=\"stylesheet\" href=\"" + listener.url("/sheet.css") + "\">"
+      "<style>@import url(" + listener.url("/import.css") + "); h1 { background: url(" + listener.url("/h1") + ") }"
+      "</style></head><body onload=\"document.body.append('SENTINEL-ONLOAD')\">"
+      "<h1>VISIBLE-TEXT</h1>"
+      "<script>document.write('SENTINEL-SCRIPT'); fetch('" + listener.url("/fetch") + "');</script>"
+      "<p style=\"background-image:url(" + listener.url("/style") + ")\">styled</p>"
+      "<img width=\"40\" height=\"40\" src=\"" + listener.url("/picture.png") + "\">"
+      "<img width=\"40\" height=\"40\" src=\"http://[::1]:" + std::to_string(listener.port()) + "/v6.png\">"
+      "<iframe src=\"file://" + files / "secret.txt" + "\"></iframe>"
+      "<img src=\"file://" + files / "secret.png" + "\">"
+      "<iframe src=\"file:///proc/self/environ\"></iframe>"
+      "<img width=\"40\" height=\"40\" src=\"" + dot + "\">"
+      "</body></html>\n";
+  auto pdf = ConvertHTMLBytesToPDF(html, {DefaultPdfBrowsers(), kPdfAttemptTimeLimit, root.path()});
+  ASSERT_TRUE(pdf) << pdf.error().text();
+  const std::string text = testing::PdfText(*pdf);
+  EXPECT_NE(std::string::npos, text.find("VISIBLE-TEXT")) << text;
+  EXPECT_EQ(std::string::npos, text.find("SENTINEL")) << text;
+  // The page's own picture, and no other but the icons of what failed.
+  const std::vector<std::string> pictures = testing::PdfPictureSizes(*pdf);
+  EXPECT_EQ(1, std::ranges::count(pictures, "4x4"));
+  EXPECT_EQ(0, std::ranges::count(pictures, "23x17"));
+  EXPECT_EQ(0, listener.connections());
+  EXPECT_TRUE(leftovers(root.path()).empty());
 }
 
 }  // namespace

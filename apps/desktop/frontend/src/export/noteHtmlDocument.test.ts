@@ -165,6 +165,39 @@ describe('buildNoteHtmlDocument', () => {
     expect(html).not.toMatch(/class="quillmere/);
   });
 
+  it('leaves out of the style attributes the declarations that could load a resource', async () => {
+    const styled = (value: string, style: string) => ({ ...text(value), style });
+    const html = await buildNoteHtmlDocument(
+      note({
+        body: body(
+          block(
+            'paragraph',
+            [
+              styled('a', 'content:url(file:///tmp/secret.png)'),
+              styled('b', 'color: red; background-image: URL(http://127.0.0.1:1/run)'),
+              styled('c', 'font-weight: bold; list-style-image: url(http://127.0.0.1:1/list)'),
+            ],
+            { textFormat: 0, textStyle: 'background-image:url(http://127.0.0.1:1/paragraph)' },
+          ),
+          {
+            ...block('quillmere-paragraph', [text('d')], { textFormat: 0, textStyle: '' }),
+            quillmereBlockHighlight: { backgroundColor: 'red;background:url(http://127.0.0.1:1/highlight)', color: '#000' },
+          },
+        ),
+      }),
+      noImages,
+    );
+
+    expect(html).not.toMatch(/url\(/i);
+    const spans = [...parsed(html).querySelectorAll('span')];
+    expect(spans.map((span) => [span.textContent, span.getAttribute('style')])).toEqual([
+      ['a', 'white-space: pre-wrap;'],
+      ['b', 'color: red; white-space: pre-wrap;'],
+      ['c', 'font-weight: bold; white-space: pre-wrap;'],
+      ['d', 'white-space: pre-wrap;'],
+    ]);
+  });
+
   it('renders a root without children as one empty paragraph', async () => {
     const html = await buildNoteHtmlDocument(note({ body: body() }), noImages);
 

@@ -1,10 +1,11 @@
-import { $generateHtmlFromNodes } from '@lexical/html';
+import { $generateDOMFromNodes } from '@lexical/html';
 import { $createParagraphNode, $getRoot, $isElementNode, type LexicalEditor, type LexicalNode } from 'lexical';
 import { $loadBody } from '../editor/loadBody';
 import { withImageUrlResolver } from '../nodes/imageUrlResolver';
 import { $isNoteImageNode } from '../nodes/NoteImageNode';
 import { createExportEditor } from './exportEditor';
 import { extractPlainText } from './plainText';
+import { sanitizeStyleAttributes } from './safeStyle';
 
 /** The note as the HTML document needs it. */
 export interface ExportNoteRecord {
@@ -82,11 +83,20 @@ export async function fetchImageDataUrls(noteId: string, assetIds: string[], fet
   return images;
 }
 
+/**
+ * The body's HTML as the editor library exports it, its style attributes
+ * rid of what could load a resource: a stored body may come from outside
+ * the editor, and the document is opened or printed as it is.
+ */
 function renderBodyHtml(editor: LexicalEditor, images: ImageMap): string {
   return editor.read(() =>
     withImageUrlResolver(
       (assetId) => images.get(assetId),
-      () => $generateHtmlFromNodes(editor),
+      () => {
+        const container = $generateDOMFromNodes(document.createElement('div'), null, editor);
+        sanitizeStyleAttributes(container);
+        return container.innerHTML;
+      },
     ),
   );
 }
