@@ -82,7 +82,7 @@ export function NoteEditView({ note }: NoteEditViewProps) {
         />
       </div>
       <div className="quillmere-note-body">
-        <NoteEditor noteId={note.id} body={note.body} onChange={bodySave.schedule} />
+        <NoteEditor noteId={note.id} body={note.body} onChange={bodySave.scheduleRead} />
       </div>
     </div>
   );
