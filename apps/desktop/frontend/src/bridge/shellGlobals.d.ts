@@ -5,9 +5,19 @@ export {};
 declare global {
   type BackendEventCallback = (...args: unknown[]) => void;
 
+  /** A bound call's answer, kept by the shell until it is read or dropped. */
+  interface BridgeAnswer {
+    /** The answer's JSON text; undefined for a method without a result. Once only. */
+    text(): Promise<string | undefined>;
+    /** Drops the answer unread. */
+    discard(): void;
+  }
+
   interface QuillmereShell {
     /** One function per bound backend method; rejects with the backend's error text. */
     App: Record<string, (...args: unknown[]) => Promise<unknown>>;
+    /** A bound call whose answer is handed over only when asked for, or dropped. */
+    request(method: string, ...args: unknown[]): Promise<BridgeAnswer>;
     events: {
       /** Returns the function that removes the subscription. */
       on(name: string, callback: BackendEventCallback): () => void;

@@ -16,9 +16,27 @@ export function installFakeShell(methods: Record<string, Mock<(...args: unknown[
       forName.delete(callback);
     };
   });
-  window.quillmere = { App: methods, events: { on } };
+  // Answers of request() are handed over, as JSON text, only when read.
+  const reads = vi.fn((_method: string) => {});
+  const request = vi.fn(async (method: string, ...args: unknown[]) => {
+    const call = methods[method];
+    if (call === undefined) {
+      throw new Error(`unknown method ${method}`);
+    }
+    const value = await call(...args);
+    return {
+      text: async () => {
+        reads(method);
+        return value === undefined ? undefined : JSON.stringify(value);
+      },
+      discard: () => {},
+    };
+  });
+  window.quillmere = { App: methods, events: { on }, request };
   return {
     on,
+    /** Called with the method's name whenever an answer of request() is read. */
+    reads,
     emit(name: string, ...args: unknown[]) {
       listeners.get(name)?.forEach((callback) => callback(...args));
     },
