@@ -1,6 +1,7 @@
 #include "shell/bridge_script.hpp"
 
 #include "base/json.hpp"
+#include "shell/embedded_files.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -26,16 +27,46 @@ constexpr std::string_view kTemplate = R"JS((() => {
   // the arguments rejects too. The message is the method's name, a blank and
   // the arguments as a JSON array, so the backend can split it without
   // parsing and read the arguments once, on a worker.
-  const call = async (method, args) => {
+  const post = async (method, args) => {
     const message = `${method} ${JSON.stringify(args)}`;
-    let reply;
     try {
-      reply = await handler.postMessage(message);
+      return await handler.postMessage(message);
     } catch (error) {
       throw new Error(messageOf(error));
     }
-    return reply === undefined ? undefined : JSON.parse(reply);
   };
+
+  // The reply is the answer's JSON text, undefined for a method without
+  // result, or, for a long answer that waits in the shell, "@" and its name
+  // (JSON never starts with "@"): its text is then fetched from the app's
+  // origin when it is read, and the shell forgets it once read or dropped.
+  const fetchAnswer = async (path) => {
+    const response = await fetch(`@ANSWERS@${path}`);
+    if (!response.ok) throw new Error('the answer is no longer available');
+    return response.text();
+  };
+  const answerOf = (reply) => {
+    const stored = typeof reply === 'string' && reply.startsWith('@') ? reply.slice(1) : null;
+    let used = false;
+    return Object.freeze({
+      text() {
+        if (used) return Promise.reject(new Error('the answer was already used'));
+        used = true;
+        return stored === null ? Promise.resolve(reply) : fetchAnswer(stored);
+      },
+      discard() {
+        if (used) return;
+        used = true;
+        if (stored !== null) fetchAnswer(`drop/${stored}`).catch(() => {});
+      },
+    });
+  };
+
+  const call = async (method, args) => {
+    const text = await answerOf(await post(method, args)).text();
+    return text === undefined ? undefined : JSON.parse(text);
+  };
+  const request = async (method, ...args) => answerOf(await post(String(method), args));
 
   const methods = {};
   for (const name of @NAMES@) {
@@ -89,7 +120,7 @@ constexpr std::string_view kTemplate = R"JS((() => {
 
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   Object.defineProperty(window, 'quillmere', {
-    value: Object.freeze({ App, events }),
+    value: Object.freeze({ App, events, request }),
     enumerable: true,
   });
 })();
@@ -108,6 +139,7 @@ std::string BridgeScript(const std::vector<std::string>& methodNames) {
   std::string script(kTemplate);
   replace(script, "@HANDLER@", jsonString(kMessageHandler));
   replace(script, "@DISPATCH@", jsonString(kDispatch));
+  replace(script, "@ANSWERS@", std::string(kAppOrigin) + std::string(kAnswersPath));
   // Last, so no name can be taken for a placeholder.
   replace(script, "@NAMES@", names);
   return script;

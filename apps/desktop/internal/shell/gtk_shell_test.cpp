@@ -220,7 +220,7 @@ class Harness {
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names = BoundMethods::Names();
-    for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "Hang", "Sleep", "Quit"}) {
+    for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "Hang", "Sleep", "Quit", "Long"}) {
       names.emplace_back(n);
     }
     return names;
@@ -267,6 +267,12 @@ class Harness {
       say("slow call finished");
       return std::string();
     }
+    if (method == "Long") {
+      // Characters of one to four bytes, a quote and a backslash, then "end!".
+      std::string text;
+      for (std::int64_t i = 0; i < args.at(0).get_int64().value_unsafe(); ++i) text += i % 2 == 0 ? "aé€𝄞" : "\"\\";
+      return jsonText(text + "end!");
+    }
     if (method == "Quit") {
       Context* ctx = ctx_.load();
       if (ctx == nullptr) return Fail("not started");
@@ -298,6 +304,7 @@ int runScenario(const std::string& scenario) {
   };
   options.shutdown = [](Context&) { say("shutdown"); };
   if (scenario == "hung-call") options.callWaitAtExit = 300ms;
+  if (scenario == "slow-read") options.isRead = [](std::string_view method) { return method == "Sleep"; };
   options.methodNames = harness.Names();
   options.invoke = [&harness](std::string_view method, std::string argsJson) {
     return harness.Invoke(method, std::move(argsJson));
@@ -497,6 +504,22 @@ TEST(WindowTest, MethodWithoutResultResolvesWithNoValue) {
   EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
 }
 
+TEST(WindowTest, LongAnswersWaitInTheShellUntilReadOrDropped) {
+  Outcome outcome = runWindow("long-answer");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  // 20,000 times "aé€" and a pair of UTF-16 units, 20,000 times a quote
+  // and a backslash, and "end!".
+  const std::vector<std::string> expected = {
+      "page: long answer: 140004 characters, aé€𝄞…end!",
+      "page: after a drop: the answer was already used",
+      "page: short answer: aé€𝄞\"\\aé€𝄞end!",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
 TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
   struct Case {
     std::string scenario;
@@ -510,6 +533,8 @@ TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
       // ...but only so long: the process ends after the shut-down hook
       // without returning from Run.
       {"hung-call", {"page: quitting", "before-close", "shutdown"}},
+      // A call that only reads is not waited for at all.
+      {"slow-read", {"page: quitting", "before-close", "shutdown"}},
   };
   for (const Case& c : cases) {
     Outcome outcome = runWindow(c.scenario);
