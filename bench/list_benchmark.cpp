@@ -33,6 +33,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "bench/generated_bodies.hpp"
+#include "bench/generated_store.hpp"
 #include "bench/timing.hpp"
 #include "driver/scripted_shell.hpp"
 #include "notes/language.hpp"
@@ -52,102 +53,6 @@ using notes::ListItem;
 using notes::Store;
 
 // ---- Generated notes ----
-
-// Title topics; one in twenty holds "Budget", the word the title query looks for.
-constexpr std::string_view kTitleTopics[] = {
-    "Weekly sync",       "Heti egyeztetés", "Reunión semanal",     "Réunion d'équipe",     "Budget review",
-    "Project kickoff",   "Projekt indítás", "Notas del viaje",     "Idées pour le jardin", "Reading list",
-    "Customer call",     "Ügyfélhívás",     "Llamada con cliente", "Compte rendu",         "Design draft",
-    "Σημειώσεις ομάδας", "Travel plans",    "Bevásárlólista",      "Lista de tareas",      "Recettes"};
-
-constexpr std::string_view kFirstNames[] = {"Anna",  "Bence",  "José",   "María", "Éloïse", "François",
-                                            "John",  "Emily",  "Zsófia", "Ádám",  "Lucía",  "Νίκος",
-                                            "Ελένη", "Pierre", "Chloé",  "Dávid", "Carmen", "Oliver"};
-constexpr std::string_view kLastNames[] = {"Kovács", "Nagy",   "García",  "Martínez", "Martin", "Lefèvre",
-                                           "Smith",  "Brown",  "Szabó",   "Tóth",     "López",  "Παπαδόπουλος",
-                                           "Dubois", "Müller", "Horváth", "Fernández"};
-
-struct StoreStats {
-  std::size_t listed = 0;  // notes outside the trash
-  std::uint64_t bodyBytes = 0;
-  std::uint64_t fileBytes = 0;
-};
-
-// Fills the store with n notes in one transaction, straight into its
-// tables: 2% in the trash, 5% pinned, a third with 1 to 3 participants.
-Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
-  Generator gen(0x5EED0000 + n);
-  BodyWriter writer(gen);
-  StoreStats stats;
-  const auto& languages = vocabularies();
-
-  std::vector<std::string> names;
-  for (auto first : kFirstNames) {
-    for (auto last : kLastNames) names.push_back(fmt::format("{} {}", first, last));
-  }
-
-  auto filled = db.WriteTransaction([&](sqlite::Connection& conn) -> Result<void> {
-    const TimePoint start{1609459200, 0};  // 2021-01-01
-    auto uuid = [&](std::uint64_t kind, std::size_t i) {
-      return fmt::format("{:08x}-{:04x}-4{:03x}-8{:03x}-{:012x}", kind, i >> 16 & 0xFFFF, i >> 4 & 0xFFF,
-                         gen.next() & 0xFFF, gen.next() & 0xFFFFFFFFFFFF);
-    };
-    std::vector<std::string> participantIDs;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      participantIDs.push_back(uuid(0xFACE, i));
-      auto inserted = conn.Run("insert participant", "INSERT INTO participants (id, name, created_at) VALUES (?, ?, ?)",
-                               participantIDs.back(), names[i], FormatTimestamp(start));
-      if (!inserted) return std::unexpected(inserted.error());
-    }
-
-    for (std::size_t i = 0; i < n; ++i) {
-      const Vocabulary& primary = languages[gen.pick(10) < 9 ? gen.pick(4) : 4];
-      const std::string id = uuid(0xA0000000 + i / 65536, i);
-      const TimePoint created{start.seconds + static_cast<std::int64_t>(gen.pick(4 * 365 * 86400)),
-                              static_cast<std::int32_t>(gen.pick(1000) * 1000000)};
-      const std::string createdAt = FormatTimestamp(created);
-      const std::string noteDate =
-          gen.chance(3) ? std::string()
-                        : FormatTimestamp({created.seconds - static_cast<std::int64_t>(gen.pick(86400)), 0});
-      const bool trashed = gen.chance(2);
-      const std::string deletedAt = trashed ? FormatTimestamp({created.seconds + 86400, 0}) : std::string();
-      std::string title;
-      if (gen.chance(85))
-        title = fmt::format("{} {}", kTitleTopics[gen.pick(std::size(kTitleTopics))], 1 + gen.pick(60));
-      const std::string body = writer.Document(primary, gen.chance(10));
-      stats.bodyBytes += body.size();
-      stats.listed += trashed ? 0 : 1;
-
-      auto inserted = conn.Run("insert note",
-                               "INSERT INTO notes (id, created_at, updated_at, title, body, is_pinned, note_date, "
-                               "deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                               id, createdAt, createdAt, title, body, std::int64_t{gen.chance(5) ? 1 : 0}, noteDate,
-                               deletedAt);
-      if (!inserted) return std::unexpected(inserted.error());
-
-      if (gen.pick(3) == 0) {
-        const std::size_t count = 1 + gen.pick(3);
-        const std::size_t from = gen.pick(participantIDs.size());
-        for (std::size_t k = 0; k < count; ++k) {
-          // Seven apart, so no note gets one twice.
-          auto linked = conn.Run("link participant",
-                                 "INSERT INTO note_participants (note_id, participant_id) VALUES (?, ?)", id,
-                                 participantIDs[(from + k * 7) % participantIDs.size()]);
-          if (!linked) return std::unexpected(linked.error());
-        }
-      }
-    }
-    return {};
-  });
-  if (!filled) return Wrap("fill store", filled.error());
-  // Everything into the database file, so its size tells.
-  auto checkpointed = db.Write(
-      [](sqlite::Connection& conn) { return conn.Exec("checkpoint", "PRAGMA wal_checkpoint(TRUNCATE)"); });
-  if (!checkpointed) return std::unexpected(checkpointed.error());
-  std::error_code ec;
-  stats.fileBytes = std::filesystem::file_size(db.path(), ec);
-  return stats;
-}
 
 // ---- Measurements ----
 
