@@ -15,6 +15,7 @@
 #include "base/clock.hpp"
 #include "base/error.hpp"
 #include "bench/generated_bodies.hpp"
+#include "notes/store_list.hpp"
 #include "sqlite/sqlite.hpp"
 
 namespace quillmere::bench {
@@ -113,6 +114,22 @@ inline Result<StoreStats> fill(sqlite::Pool& db, std::size_t n) {
   std::error_code ec;
   stats.fileBytes = std::filesystem::file_size(db.path(), ec);
   return stats;
+}
+
+// The list's own statement stepped to the end on one thread, every column
+// of every row read as text: the rows that the list reads, without building
+// them. (The list reads the same rows in ranges on several threads.)
+inline Result<std::size_t> bareListRead(sqlite::Pool& db, std::uint64_t& checksum) {
+  std::size_t rows = 0;
+  auto read = db.Read("bare read", notes::listStatement("all"), [&](const sqlite::Row& row) {
+    ++rows;
+    for (int c = 0; c < 8; ++c) {
+      const std::string_view text = row.Text(c);
+      if (!text.empty()) checksum += static_cast<unsigned char>(text.back());
+    }
+  });
+  if (!read) return std::unexpected(read.error());
+  return rows;
 }
 
 }  // namespace quillmere::bench

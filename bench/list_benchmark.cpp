@@ -61,20 +61,10 @@ using notes::Store;
   std::exit(2);
 }
 
-// The list's own statement stepped to the end on one thread, every column
-// of every row read as text: the rows that the list reads, without building
-// them. (The list reads the same rows in ranges on several threads.)
 std::size_t bareRead(sqlite::Pool& db, std::uint64_t& checksum) {
-  std::size_t rows = 0;
-  auto read = db.Read("bare read", notes::listStatement("all"), [&](const sqlite::Row& row) {
-    ++rows;
-    for (int c = 0; c < 8; ++c) {
-      const std::string_view text = row.Text(c);
-      if (!text.empty()) checksum += static_cast<unsigned char>(text.back());
-    }
-  });
-  if (!read) die("bare read", read.error());
-  return rows;
+  auto rows = bareListRead(db, checksum);
+  if (!rows) die("bare read", rows.error());
+  return *rows;
 }
 
 std::vector<ListItem> list(const Store& store, std::string_view query) {
