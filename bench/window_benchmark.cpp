@@ -19,6 +19,7 @@
 //
 //   window_benchmark --app PATH [--detached PATH] [--candidate NAME=PATH ...]
 //                    [--rounds N] [--shots DIR] [--smoke]
+//   window_benchmark --make-home DIR N      (only makes a home folder with a store)
 //
 // --smoke makes small stores and a few keys, checks only that everything
 // runs, and sets no targets. Exits with status 1 when a target is missed.
@@ -374,6 +375,17 @@ class Session {
 
   void Click(int x, int y) { display_.Click(origin_->first + x, origin_->second + kPageTop + y); }
 
+  // Waits until the rectangle changes, at most limit.
+  void WaitForChange(Rect r, std::chrono::milliseconds limit = 120s) {
+    const auto began = Clock::now();
+    const auto before = grab(r);
+    while (Clock::now() - began < limit) {
+      std::this_thread::sleep_for(5ms);
+      if (grab(r) != before) return;
+    }
+    die("the window did not change where it was waited for");
+  }
+
   // Waits until the rectangle has not changed for quiet, at most limit.
   void WaitForStill(Rect r, std::chrono::milliseconds quiet, std::chrono::milliseconds limit = 120s) {
     const auto began = Clock::now();
@@ -395,9 +407,11 @@ class Session {
   // its body.
   void EditFirstNote(const fs::path& shots, std::string_view name) {
     Click(160, 245);
-    WaitForStill(kNoteColumn, 500ms);
-    Click(372, 26);  // Edit
+    WaitForChange(kNoteColumn);
     WaitForStill(kNoteColumn, 1000ms);
+    Click(372, 26);  // Edit
+    WaitForChange(kNoteColumn);
+    WaitForStill(kNoteColumn, 1500ms);
     Click(670, 330);  // into the body
     std::this_thread::sleep_for(200ms);
     display_.Key(XK_End, true);
@@ -622,6 +636,14 @@ int main(int argc, char** argv) {
     else if (a == "--rounds") rounds = std::stoi(value());
     else if (a == "--shots") shots = value();
     else if (a == "--smoke") smoke = true;
+    else if (a == "--make-home") {
+      // Only the home folder of a store of n notes, kept, for a look by hand.
+      const fs::path dir = value();
+      const std::size_t n = std::stoul(value());
+      const Home h = makeHome(dir, "home", n, 3 * 1024);
+      fmt::print("{}: {} notes; run with HOME={} XDG_CONFIG_HOME=\n", h.home.string(), h.notes, h.home.string());
+      return 0;
+    }
     else if (a == "--candidate") {
       const std::string c = value();
       const auto eq = c.find('=');

@@ -31,7 +31,7 @@ if [[ "${1:-}" == window ]]; then
   shift
   cmake -S . -B build-bench-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=ON \
     -DQUILLMERE_BENCHMARKS=ON >/dev/null
-  candidates=(message message_ascii scheme_ascii)
+  candidates=(message message_ascii scheme scheme_ascii slices)
   targets=(quillmere window_benchmark quillmere-saver-detached)
   for c in "${candidates[@]}"; do targets+=("quillmere-answers-$c"); done
   if ! cmake --build build-bench-window --target "${targets[@]}" -j "$(nproc)" >build-bench-window/build.log 2>&1; then

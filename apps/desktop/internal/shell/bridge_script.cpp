@@ -37,27 +37,52 @@ constexpr std::string_view kTemplate = R"JS((() => {
   };
 
   // The reply is the answer's JSON text, undefined for a method without
-  // result, or, for a long answer that waits in the shell, "@" and its name
-  // (JSON never starts with "@"): its text is then fetched from the app's
-  // origin when it is read, and the shell forgets it once read or dropped.
+  // result, or, for a long answer that waits in the shell, its name after
+  // "#" (taken in slices, one message each) or "@" (fetched from the app's
+  // origin); JSON never starts with either. The shell forgets a long answer
+  // once it is read or dropped.
   const fetchAnswer = async (path) => {
     const response = await fetch(`@ANSWERS@${path}`);
     if (!response.ok) throw new Error('the answer is no longer available');
     return response.text();
   };
+  // Hands each slice to onSlice as it comes; the page's other work gets its
+  // turn between two slices.
+  const sliceAnswer = async (name, onSlice) => {
+    for (;;) {
+      let slice;
+      try {
+        slice = await handler.postMessage(`#${name}`);
+      } catch (error) {
+        throw new Error(messageOf(error));
+      }
+      if (slice === '') return;
+      onSlice(slice);
+    }
+  };
   const answerOf = (reply) => {
-    const stored = typeof reply === 'string' && reply.startsWith('@') ? reply.slice(1) : null;
+    const kind = typeof reply === 'string' && reply !== '' ? reply[0] : '';
+    const name = kind === '#' || kind === '@' ? reply.slice(1) : null;
     let used = false;
+    const read = async (onSlice) => {
+      if (used) throw new Error('the answer was already used');
+      used = true;
+      if (kind === '#') return sliceAnswer(name, onSlice);
+      const text = name === null ? reply : await fetchAnswer(name);
+      if (text !== undefined) onSlice(text);
+    };
     return Object.freeze({
-      text() {
-        if (used) return Promise.reject(new Error('the answer was already used'));
-        used = true;
-        return stored === null ? Promise.resolve(reply) : fetchAnswer(stored);
+      async text() {
+        const slices = [];
+        await read((slice) => slices.push(slice));
+        return reply === undefined ? undefined : slices.join('');
       },
+      read,
       discard() {
         if (used) return;
         used = true;
-        if (stored !== null) fetchAnswer(`drop/${stored}`).catch(() => {});
+        if (kind === '#') handler.postMessage(`!${name}`).catch(() => {});
+        if (kind === '@') fetchAnswer(`drop/${name}`).catch(() => {});
       },
     });
   };

@@ -5,7 +5,8 @@
 //
 //   window.quillmere.App.<Method>(...args)  -> Promise of the JSON result
 //   window.quillmere.request(name, ...args)  -> Promise of the answer, whose
-//       text() hands over its JSON text (once) and discard() drops it unread
+//       text() hands over its JSON text, read(onSlice) the same text in
+//       slices as they come (either once), and discard() drops it unread
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
 //
 // A call posts the text "<name> <arguments as a JSON array>" to the script

@@ -109,19 +109,28 @@ class State;
 // How a bound call's answer travels to the page. A short one goes with the
 // reply to the page's message. A long one (a list of a large store runs to
 // tens of megabytes) waits here, and the reply carries only its name: the
-// page fetches it from the app's origin when it wants it, or drops it. The
-// main thread then never builds or copies the whole text in one go (the
-// response is streamed to the page in pieces, between other events), and an
-// answer the page no longer wants is never handed over at all.
-#ifndef QUILLMERE_ANSWERS_BY_SCHEME
-#define QUILLMERE_ANSWERS_BY_SCHEME 1
+// page takes the text when it wants it, in slices of a megabyte, one reply
+// each, or drops it. Building and handing over a reply costs the main
+// thread time in proportion to its text; in slices, keys and paints get
+// their turn between them, and an answer the page no longer wants is never
+// handed over at all.
+//
+// The window benchmark also builds the other ways it measured:
+// QUILLMERE_ANSWERS 0 hands every answer over whole with its reply, and 1
+// lets the page fetch a long one from the app's origin (streamed in small
+// pieces by the web view). QUILLMERE_ANSWERS_ASCII writes answers in ASCII,
+// every other character as a \u escape, which the page holds as one byte per
+// character.
+#ifndef QUILLMERE_ANSWERS
+#define QUILLMERE_ANSWERS 2
 #endif
-// Whether answers are written in ASCII, every other character as a \u
-// escape: the page then holds the text as one byte per character.
 #ifndef QUILLMERE_ANSWERS_ASCII
-#define QUILLMERE_ANSWERS_ASCII 0
+#define QUILLMERE_ANSWERS_ASCII 1
 #endif
+constexpr int kAnswersWhole = 0;
+constexpr int kAnswersFetched = 1;
 constexpr std::size_t kStoredAnswerMinSize = 64 * 1024;
+constexpr std::size_t kAnswerSliceSize = 1024 * 1024;
 // Answers neither read nor dropped (a page that went away) are forgotten,
 // oldest first, beyond this many.
 constexpr std::size_t kStoredAnswerLimit = 4;
@@ -130,25 +139,48 @@ const std::string kDropPath = std::string(kAnswersPath) + "drop/";
 // Main thread only.
 class StoredAnswers {
  public:
-  // The name under which the page fetches the text.
+  // The name under which the page takes the text.
   std::string Keep(std::string text) {
     std::string id = NewUuid();
-    kept_.emplace_back(id, std::move(text));
+    kept_.push_back({id, std::move(text), 0});
     if (kept_.size() > kStoredAnswerLimit) kept_.erase(kept_.begin());
     return id;
   }
 
-  // The text, which is forgotten here; nothing when the name is unknown.
+  // The whole text, which is forgotten here; nothing when the name is unknown.
   std::optional<std::string> Take(std::string_view id) {
-    auto found = std::ranges::find(kept_, id, &Kept::first);
+    auto found = std::ranges::find(kept_, id, &Kept::id);
     if (found == kept_.end()) return std::nullopt;
-    std::string text = std::move(found->second);
+    std::string text = std::move(found->text);
     kept_.erase(found);
     return text;
   }
 
+  // The next slice of the text, ending on a whole character; the empty text
+  // once all has been taken, and the answer is then forgotten. Nothing when
+  // the name is unknown.
+  std::optional<std::string> NextSlice(std::string_view id) {
+    auto found = std::ranges::find(kept_, id, &Kept::id);
+    if (found == kept_.end()) return std::nullopt;
+    const std::string& text = found->text;
+    std::size_t end = std::min(text.size(), found->taken + kAnswerSliceSize);
+    while (end < text.size() && end > found->taken && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string slice = text.substr(found->taken, end - found->taken);
+    found->taken = end;
+    if (slice.empty()) kept_.erase(found);
+    return slice;
+  }
+
+  void Drop(std::string_view id) {
+    std::erase_if(kept_, [id](const Kept& k) { return k.id == id; });
+  }
+
  private:
-  using Kept = std::pair<std::string, std::string>;
+  struct Kept {
+    std::string id;
+    std::string text;
+    std::size_t taken = 0;
+  };
   std::vector<Kept> kept_;
 };
 
@@ -163,22 +195,24 @@ std::string AsciiJson(std::string text) {
   if (extra == 0) return text;
   std::string out;
   out.reserve(text.size() + extra);
-  auto escape = [&out](std::uint32_t unit) {
+  char unit[6] = {'\\', 'u', 0, 0, 0, 0};
+  auto escape = [&out, &unit](std::uint32_t code) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    for (int k = 0; k < 4; ++k) unit[2 + k] = kHex[(code >> (12 - 4 * k)) & 0xF];
+    out.append(unit, 6);
   };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
     const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     std::uint32_t cp = c & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += length;
+    for (int k = 1; k < length && p + k < end; ++k) cp = (cp << 6) | (static_cast<unsigned char>(p[k]) & 0x3F);
+    p += length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       escape(0xD800 + (cp >> 10));
@@ -504,9 +538,9 @@ struct PendingReply {
   // The JSON text of a result, or undefined for a method without one. The
   // text is handed over as it is, not copied: a list's is tens of megabytes.
   void Settle(Result<std::string> result, StoredAnswers& answers) {
-    if (QUILLMERE_ANSWERS_BY_SCHEME && result && result->size() >= kStoredAnswerMinSize) {
-      // JSON never starts with "@".
-      const std::string name = "@" + answers.Keep(std::move(*result));
+    if (QUILLMERE_ANSWERS != kAnswersWhole && result && result->size() >= kStoredAnswerMinSize) {
+      // JSON never starts with "@" or "#".
+      const std::string name = (QUILLMERE_ANSWERS == kAnswersFetched ? "@" : "#") + answers.Keep(std::move(*result));
       GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), name.c_str()));
       webkit_script_message_reply_return_value(reply.get(), value.get());
     } else if (result && result->empty()) {
@@ -553,6 +587,33 @@ Result<std::string> invoke(const Options& options, Call& call) {
   }
 }
 
+// "#<name>" asks for the next slice of a stored answer, "!<name>" drops it.
+// Answered here on the main thread: a slice is already made.
+bool answerSliceMessage(JSCValue* message, WebKitScriptMessageReply* reply, StoredAnswers& answers) {
+  if (!jsc_value_is_string(message)) return false;
+  GCharPtr text(jsc_value_to_string(message));
+  const std::string_view whole(text.get());
+  if (whole.starts_with('!')) {
+    answers.Drop(whole.substr(1));
+    GObjectPtr<JSCValue> value(jsc_value_new_undefined(jsc_value_get_context(message)));
+    webkit_script_message_reply_return_value(reply, value.get());
+    return true;
+  }
+  if (!whole.starts_with('#')) return false;
+  std::optional<std::string> slice = answers.NextSlice(whole.substr(1));
+  if (!slice) {
+    webkit_script_message_reply_return_error_message(reply, "the answer is no longer available");
+    return true;
+  }
+  auto* owned = new std::string(std::move(*slice));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(message), bytes));
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(reply, value.get());
+  return true;
+}
+
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& state = *static_cast<State*>(data);
   // Only the app's own page reaches the backend.
@@ -561,6 +622,8 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     webkit_script_message_reply_return_error_message(reply, "call refused");
     return TRUE;
   }
+  if (answerSliceMessage(message, reply, state.answers)) return TRUE;
+
   auto call = parseCall(message);
   if (!call) {
     webkit_script_message_reply_return_error_message(reply, call.error().text().c_str());

@@ -507,10 +507,10 @@ TEST(WindowTest, MethodWithoutResultResolvesWithNoValue) {
 TEST(WindowTest, LongAnswersWaitInTheShellUntilReadOrDropped) {
   Outcome outcome = runWindow("long-answer");
   ASSERT_TRUE(outcome.ended) << transcript(outcome);
-  // 20,000 times "aé€" and a pair of UTF-16 units, 20,000 times a quote
-  // and a backslash, and "end!".
+  // 200,000 times "aé€" and a pair of UTF-16 units, 200,000 times a quote
+  // and a backslash, and "end!": megabytes, handed over in slices.
   const std::vector<std::string> expected = {
-      "page: long answer: 140004 characters, aé€𝄞…end!",
+      "page: long answer: 1400004 characters, aé€𝄞…end!",
       "page: after a drop: the answer was already used",
       "page: short answer: aé€𝄞\"\\aé€𝄞end!",
       "before-close",

@@ -5,62 +5,96 @@
 
 import type { ListItem } from './bindingModels';
 
-export interface PendingAnswer<T> {
-  /** Hands the answer over and parses it; once only. */
-  read: () => Promise<T>;
-  discard: () => void;
-}
-
-// A parse this long keeps keys waiting no more than a few milliseconds.
-const SLICE_CHARS = 512 * 1024;
 // Where one row of a list ends and the next begins. A row is a flat object
 // whose first key is "id", and the quote before id cannot stand inside a
 // string (it would end the string, and id could not follow), so this text
 // is found only between two rows.
 const ROW_BOUNDARY = '},{"id":"';
 
-/** Lets the page handle input before the next slice of work. */
-function yieldToInput(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
-
 /**
- * Parses the JSON array of a list's rows a slice of rows at a time, giving
- * input its turn between slices, so a long list never holds up a key.
+ * Parses the JSON array of a list's rows as its text comes in pieces: each
+ * piece's whole rows are parsed when it arrives, and what is left of the
+ * last row waits for the next piece. No piece is held longer than that, and
+ * the page handles input between two pieces.
  */
-export async function parseRowsInSlices<T>(text: string): Promise<T[]> {
-  if (text.length <= SLICE_CHARS) {
-    return JSON.parse(text) as T[];
-  }
-  const rows: T[] = [];
-  const last = text.lastIndexOf(']');
-  let start = text.indexOf('[') + 1;
-  while (start < last) {
-    const boundary = text.indexOf(ROW_BOUNDARY, start + SLICE_CHARS);
-    const end = boundary < 0 || boundary > last ? last : boundary + 1;
-    const slice = JSON.parse(`[${text.slice(start, end)}]`) as T[];
-    for (const row of slice) {
-      rows.push(row);
+export class RowsParser<T> {
+  private readonly rows: T[] = [];
+  private rest = '';
+  private started = false;
+
+  add(piece: string): void {
+    let text = this.rest + piece;
+    if (!this.started) {
+      const open = text.indexOf('[');
+      if (open < 0) {
+        this.rest = text;
+        return;
+      }
+      text = text.slice(open + 1);
+      this.started = true;
     }
-    start = end + 1;
-    if (start < last) {
-      await yieldToInput();
+    const cut = text.lastIndexOf(ROW_BOUNDARY);
+    if (cut < 0) {
+      this.rest = text;
+      return;
+    }
+    this.push(text.slice(0, cut + 1));
+    this.rest = text.slice(cut + 2);
+  }
+
+  get count(): number {
+    return this.rows.length;
+  }
+
+  /** A copy of the rows parsed so far. */
+  rowsSoFar(): T[] {
+    return this.rows.slice();
+  }
+
+  /** The rows, once the whole text has been added. */
+  finish(): T[] {
+    const close = this.rest.lastIndexOf(']');
+    if (!this.started || close < 0) {
+      throw new SyntaxError('the list ended early');
+    }
+    this.push(this.rest.slice(0, close));
+    this.rest = '';
+    return this.rows;
+  }
+
+  private push(rowsText: string): void {
+    if (rowsText.trim() === '') {
+      return;
+    }
+    for (const row of JSON.parse(`[${rowsText}]`) as T[]) {
+      this.rows.push(row);
     }
   }
-  return rows;
 }
 
-export async function requestNoteList(view: string, query: string): Promise<PendingAnswer<ListItem[]>> {
+export interface PendingList {
+  /**
+   * Hands the list over and parses it; once only. firstRows, when given,
+   * receives the rows of the first piece as soon as they are parsed.
+   */
+  read: (firstRows?: (rows: ListItem[]) => void) => Promise<ListItem[]>;
+  discard: () => void;
+}
+
+export async function requestNoteList(view: string, query: string): Promise<PendingList> {
   const answer = await window.quillmere.request('ListNotes', view, query);
   return {
-    read: async () => parseRowsInSlices<ListItem>((await answer.text()) ?? '[]'),
+    read: async (firstRows) => {
+      const parser = new RowsParser<ListItem>();
+      await answer.read((piece) => {
+        const told = parser.count > 0;
+        parser.add(piece);
+        if (!told && parser.count > 0) {
+          firstRows?.(parser.rowsSoFar());
+        }
+      });
+      return parser.finish();
+    },
     discard: () => answer.discard(),
   };
 }

@@ -7,8 +7,14 @@ declare global {
 
   /** A bound call's answer, kept by the shell until it is read or dropped. */
   interface BridgeAnswer {
-    /** The answer's JSON text; undefined for a method without a result. Once only. */
+    /** The answer's JSON text; undefined for a method without a result. Once only, like read. */
     text(): Promise<string | undefined>;
+    /**
+     * Hands the answer's JSON text to onSlice in pieces as they arrive (cut
+     * anywhere between two characters), then resolves; the page's other
+     * work gets its turn between pieces. Once only, like text.
+     */
+    read(onSlice: (slice: string) => void): Promise<void>;
     /** Drops the answer unread. */
     discard(): void;
   }

@@ -64,7 +64,8 @@ describe('useNoteList', () => {
     expect(counts.method).toHaveBeenCalledTimes(2);
     expect(shell.reads).not.toHaveBeenCalled();
     expect(hook.result.current.loaded).toBe(false);
-    expect(hook.result.current.counts.notes).toBe(0);
+    // Counts are small: an answer newer than the shown one is shown.
+    expect(hook.result.current.counts.notes).toBe(1);
 
     list.answer(1, [row('after the saves')]);
     counts.answer(1, { notes: 2, pinned: 0, trash: 0 });
@@ -73,6 +74,42 @@ describe('useNoteList', () => {
     expect(hook.result.current.counts.notes).toBe(2);
     expect(shell.reads).toHaveBeenCalledTimes(1);
     expect(list.method).toHaveBeenCalledTimes(2);
+  });
+
+  it('does show the first rows of a new view before the rest, and a reload only whole', async () => {
+    // Answers come in two pieces, the second when the test lets it.
+    let secondPiece = () => {};
+    window.quillmere.request = vi.fn(async (_method: string, ...args: unknown[]) => {
+      const text = JSON.stringify(await list.method(...args));
+      const cut = text.indexOf('},{"id":"n2"') + 1;
+      return {
+        text: async () => text,
+        read: async (onSlice: (slice: string) => void) => {
+          onSlice(text.slice(0, cut));
+          await new Promise<void>((resolve) => (secondPiece = resolve));
+          onSlice(text.slice(cut));
+        },
+        discard: () => {},
+      };
+    });
+    const ids = () => hook.result.current.items.map((item) => item.id);
+    const hook = await mounted();
+    list.answer(0, ['n0', 'n1', 'n2', 'n3'].map(row));
+    await advance(0);
+    // The last row of a piece may be cut short, so n1 waits for the next.
+    expect(ids()).toEqual(['n0']);
+    secondPiece();
+    await advance(0);
+    expect(ids()).toEqual(['n0', 'n1', 'n2', 'n3']);
+
+    act(() => hook.result.current.reload());
+    await advance(INPUT_IDLE_MS);
+    list.answer(1, ['n0', 'n1', 'n2', 'n4'].map(row));
+    await advance(INPUT_IDLE_MS);
+    expect(ids()).toEqual(['n0', 'n1', 'n2', 'n3']);
+    secondPiece();
+    await advance(0);
+    expect(ids()).toEqual(['n0', 'n1', 'n2', 'n4']);
   });
 
   it('does drop unread the answer for a view the user has left', async () => {

@@ -37,15 +37,17 @@ interface Listed {
 /**
  * Runs loads of one kind so that at most one is running and one waiting: a
  * load asked for while one runs is merged into the one waiting, which starts
- * when the running one ends. A running load whose answer is already stale
- * when it comes (a newer one waits, or it was superseded) drops it.
+ * when the running one ends. The load is told whether its answer is still
+ * wanted (no newer load waits, and none superseded it), so it can drop a
+ * stale answer unread, and whether it is still the latest, so that what it
+ * has read is newer than anything shown.
  */
 class Coalescer {
   private latest = 0;
   private runningKey: string | null = null;
   private waiting = false;
 
-  constructor(private readonly run: (isCurrent: () => boolean) => Promise<void>) {}
+  constructor(private readonly run: (isWanted: () => boolean, isLatest: () => boolean) => Promise<void>) {}
 
   /** A load for key; a key other than the running one's supersedes it at once. */
   ask(key: string): void {
@@ -60,8 +62,9 @@ class Coalescer {
     const ticket = ++this.latest;
     this.runningKey = key;
     this.waiting = false;
-    const isCurrent = () => ticket === this.latest && !this.waiting;
-    void this.run(isCurrent).finally(() => {
+    const isLatest = () => ticket === this.latest;
+    const isWanted = () => isLatest() && !this.waiting;
+    void this.run(isWanted, isLatest).finally(() => {
       if (ticket !== this.latest) {
         return;
       }
@@ -89,26 +92,30 @@ export function useNoteList(): NoteListState {
 
   const [lists] = useState(
     () =>
-      new Coalescer(async (isCurrent) => {
+      new Coalescer(async (isWanted, isLatest) => {
         const { view: listView, appliedQuery: listQuery } = current.current;
         const patient = reloading.current;
         reloading.current = false;
+        const show = (items: ListItem[]) => {
+          if (isLatest()) {
+            setListed({ items, view: listView, query: listQuery });
+          }
+        };
         try {
           if (patient) {
             await whenInputIdle();
           }
           const answer = await requestNoteList(BACKEND_VIEW[listView], listQuery);
-          if (patient && isCurrent()) {
+          if (patient && isWanted()) {
             await whenInputIdle();
           }
-          if (!isCurrent()) {
+          if (!isWanted()) {
             answer.discard();
             return;
           }
-          const items = await answer.read();
-          if (isCurrent()) {
-            setListed({ items, view: listView, query: listQuery });
-          }
+          // A new view or search shows its first rows while the rest come;
+          // a reload swaps the whole list at once.
+          show(await answer.read(patient ? undefined : show));
         } catch (error) {
           console.error('list notes failed', error);
         }
@@ -117,10 +124,10 @@ export function useNoteList(): NoteListState {
 
   const [countLoads] = useState(
     () =>
-      new Coalescer(async (isCurrent) => {
+      new Coalescer(async (_isWanted, isLatest) => {
         try {
           const next = await GetNavCounts();
-          if (isCurrent()) {
+          if (isLatest()) {
             setCounts(next);
           }
         } catch (error) {

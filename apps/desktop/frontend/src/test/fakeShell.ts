@@ -24,10 +24,19 @@ export function installFakeShell(methods: Record<string, Mock<(...args: unknown[
       throw new Error(`unknown method ${method}`);
     }
     const value = await call(...args);
+    const text = async () => {
+      reads(method);
+      return value === undefined ? undefined : JSON.stringify(value);
+    };
     return {
-      text: async () => {
-        reads(method);
-        return value === undefined ? undefined : JSON.stringify(value);
+      text,
+      // In two pieces, cut in the middle.
+      read: async (onSlice: (slice: string) => void) => {
+        const whole = await text();
+        if (whole !== undefined) {
+          onSlice(whole.slice(0, whole.length >> 1));
+          onSlice(whole.slice(whole.length >> 1));
+        }
       },
       discard: () => {},
     };

@@ -159,9 +159,9 @@ const scenarios = {
   },
 
   async 'long-answer'() {
-    const value = await App.Long(40000);
+    const value = await App.Long(400000);
     await report(`long answer: ${value.length} characters, ${value.slice(0, 5)}…${value.slice(-4)}`);
-    const answer = await window.quillmere.request('Long', 40000);
+    const answer = await window.quillmere.request('Long', 400000);
     answer.discard();
     await report(`after a drop: ${await answer.text().catch((error) => error.message)}`);
     const kept = await window.quillmere.request('Long', 3);
