@@ -554,8 +554,10 @@ Typing typingRuns(VirtualScreen& display, const std::string& app, const Home& ho
   for (int round = 0; round < rounds; ++round) {
     Session s(display, app, home);
     t.firstRows.push_back(s.WaitUntilShown(home.notes == 0 ? kPage : kFirstRow));
-    // The start's own loads settle first.
+    // The start's own loads settle first, and the memory they no longer
+    // use has had a few seconds to go back.
     s.WaitForStill(kPage, 1500ms);
+    std::this_thread::sleep_for(5s);
     t.rss.push_back(s.WebProcessRss());
     if (!shots.empty() && round == 0) display.SaveShot(shots / fmt::format("{}-started.ppm", name));
     if (home.notes == 0) {
