@@ -31,6 +31,7 @@
 #include "base/json.hpp"
 #include "shell/gtk_shell.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/virtual_display.hpp"
 
 // Last: its X11 macros clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -316,51 +317,6 @@ int runScenario(const std::string& scenario) {
 
 // ---- The parent ----
 
-// A virtual X server on a display number of its own.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, raw.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (!started) {
-      pid_ = 0;
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-
-  ~VirtualDisplay() {
-    if (pid_ != 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Empty when the server did not start.
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
-
 struct Outcome {
   std::vector<std::string> lines;
   std::string errors;  // the child's standard error
@@ -372,7 +328,7 @@ struct Outcome {
 // or kills it at the deadline.
 Outcome runWindow(const std::string& scenario, const std::string& path = "/usr/bin:/bin") {
   Outcome outcome;
-  VirtualDisplay display;
+  testing::VirtualDisplay display;
   if (display.name().empty()) {
     ADD_FAILURE() << "Xvfb did not start";
     return outcome;
