@@ -54,6 +54,7 @@
 #include "notes/store.hpp"
 #include "sqlite/sqlite.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/virtual_display.hpp"
 
 // Last: Xlib's macros (Bool, None, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -72,19 +73,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The processes started here, ended when the benchmark gives up.
-std::vector<pid_t>& children() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
+// Thrown to give up; the stack unwinds, so the application and the display
+// started here are ended.
+struct Failure {
+  std::string what;
+};
 
-[[noreturn]] void die(std::string_view what) {
-  fmt::print(stderr, "window_benchmark: {}\n", what);
-  for (pid_t pid : children()) kill(pid, SIGKILL);
-  std::exit(2);
-}
-
-void forget(pid_t pid) { std::erase(children(), pid); }
+[[noreturn]] void die(std::string_view what) { throw Failure{std::string(what)}; }
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
@@ -166,29 +161,9 @@ Home makeHome(const fs::path& root, std::string_view name, std::size_t n, std::s
 class VirtualScreen {
  public:
   VirtualScreen() {
-    int fds[2];
-    if (pipe(fds) != 0) die("pipe");
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, raw.data(), environ) != 0) die("cannot start Xvfb");
-    children().push_back(xvfb_);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    name_ = ":" + number;
-    x_ = XOpenDisplay(name_.c_str());
-    if (x_ == nullptr) die("cannot open the display " + name_);
+    if (display_.name().empty()) die("cannot start Xvfb");
+    x_ = XOpenDisplay(display_.name().c_str());
+    if (x_ == nullptr) die("cannot open the display " + display_.name());
     root_ = DefaultRootWindow(x_);
     // Windows come and go while the tree is walked; such errors are expected.
     XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
@@ -200,12 +175,9 @@ class VirtualScreen {
       shmdt(shared.info.shmaddr);
     }
     XCloseDisplay(x_);
-    kill(xvfb_, SIGTERM);
-    waitpid(xvfb_, nullptr, 0);
-    forget(xvfb_);
   }
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return display_.name(); }
 
   // The screen's pixels in a rectangle, as the X server holds them. Read
   // through shared memory, so a read every millisecond or two costs the
@@ -300,8 +272,7 @@ class VirtualScreen {
     XShmSegmentInfo info{};
   };
   std::map<std::pair<int, int>, Shared> images_;
-  pid_t xvfb_ = 0;
-  std::string name_;
+  testing::VirtualDisplay display_;
   ::Display* x_ = nullptr;
   Window root_ = 0;
 };
@@ -344,14 +315,12 @@ class Session {
     started_ = Clock::now();
     if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) die("cannot start " + app);
     posix_spawn_file_actions_destroy(&actions);
-    children().push_back(pid_);
   }
 
   ~Session() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
-      forget(pid_);
     }
   }
 
@@ -477,7 +446,6 @@ class Session {
       if (msSince(sent) > 20000) die("the application did not exit after Ctrl+Q");
       std::this_thread::sleep_for(1ms);
     }
-    forget(pid_);
     pid_ = 0;
     return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
   }
@@ -619,7 +587,18 @@ void target(std::string_view what, double value, double limit, bool smoke) {
 }  // namespace
 }  // namespace quillmere::bench
 
+int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const quillmere::bench::Failure& failure) {
+    fmt::print(stderr, "window_benchmark: {}\n", failure.what);
+    return 2;
+  }
+}
+
+int run(int argc, char** argv) {
   using namespace quillmere::bench;
   std::string app;
   std::string detached;

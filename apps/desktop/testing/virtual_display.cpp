@@ -23,6 +23,8 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  // Nothing of the caller's output is held open by the server.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, raw.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
