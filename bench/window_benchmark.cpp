@@ -19,7 +19,7 @@
 //
 //   window_benchmark --app PATH [--detached PATH] [--candidate NAME=PATH ...]
 //                    [--rounds N] [--shots DIR] [--smoke]
-//   window_benchmark --make-home DIR N      (only makes a home folder with a store)
+//   window_benchmark --make-home DIR N KB   (only makes a home folder: N notes and one of KB)
 //
 // --smoke makes small stores and a few keys, checks only that everything
 // runs, and sets no targets. Exits with status 1 when a target is missed.
@@ -102,6 +102,7 @@ struct Home {
   std::size_t notes = 0;
   double bareReadMs = 0;
   std::size_t answerBytes = 0;
+  std::size_t bodyBytes = 0;  // of the note on top
 };
 
 Home makeHome(const fs::path& root, std::string_view name, std::size_t n, std::size_t bodyBytes) {
@@ -123,7 +124,13 @@ Home makeHome(const fs::path& root, std::string_view name, std::size_t n, std::s
   if (bodyBytes > 0) {
     Generator gen(0xBE7C4);
     BodyWriter writer(gen);
-    const std::string body = writer.Document(vocabularies()[0], false, bodyBytes);
+    // The target counts the text; the document around it makes the body
+    // about three times as long. Aim once more with the ratio found.
+    std::string body = writer.Document(vocabularies()[0], false, bodyBytes / 3);
+    body = writer.Document(vocabularies()[0], false,
+                           static_cast<std::size_t>(static_cast<double>(bodyBytes) * (bodyBytes / 3.0) /
+                                                    static_cast<double>(body.size())));
+    h.bodyBytes = body.size();
     auto added = db.Write([&](sqlite::Connection& conn) {
       return conn.Run("insert note",
                       "INSERT INTO notes (id, created_at, updated_at, title, body, note_date) VALUES (?, ?, ?, ?, ?, ?)",
@@ -621,8 +628,10 @@ int run(int argc, char** argv) {
       // Only the home folder of a store of n notes, kept, for a look by hand.
       const fs::path dir = value();
       const std::size_t n = std::stoul(value());
-      const Home h = makeHome(dir, "home", n, 3 * 1024);
-      fmt::print("{}: {} notes; run with HOME={} XDG_CONFIG_HOME=\n", h.home.string(), h.notes, h.home.string());
+      const std::size_t kb = std::stoul(value());
+      const Home h = makeHome(dir, "home", n, kb * 1024);
+      fmt::print("{}: {} notes, the top one {} bytes; run with HOME={} XDG_CONFIG_HOME=\n", h.home.string(), h.notes,
+                 h.bodyBytes, h.home.string());
       return 0;
     }
     else if (a == "--candidate") {
@@ -647,8 +656,9 @@ int run(int argc, char** argv) {
   const Home smallHome = makeHome(root.path(), "small", small, 3 * 1024);
   const Home largeHome = makeHome(root.path(), "large", large, 3 * 1024);
   const Home bigHome = makeHome(root.path(), "big", small, smoke ? 64 * 1024 : 5 * 1024 * 1024);
-  fmt::print("bare read of the rows: {:.0f} ms for {} notes; the list's answer: {:.1f} MB\n", largeHome.bareReadMs,
-             largeHome.notes, static_cast<double>(largeHome.answerBytes) / 1e6);
+  fmt::print("bare read of the rows: {:.0f} ms for {} notes; the list's answer: {:.1f} MB; the large note: {:.1f} MB\n",
+             largeHome.bareReadMs, largeHome.notes, static_cast<double>(largeHome.answerBytes) / 1e6,
+             static_cast<double>(bigHome.bodyBytes) / 1e6);
 
   VirtualScreen display;
   const int keys = smoke ? 10 : 60;
