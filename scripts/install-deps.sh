@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libicu-dev libsimdjson-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap xdg-utils
+  libx11-dev libxtst-dev
   nodejs npm
   xvfb xauth xdotool imagemagick sqlite3
   chromium poppler-utils

@@ -34,5 +34,13 @@ if [[ -x scripts/e2e.sh ]]; then
   scripts/e2e.sh "$root/build/bin/quillmere"
 fi
 
+# Only that the window benchmark runs: small stores, a few keys, no targets.
+echo "== window benchmark, smoke run"
+build/bin/window_benchmark --app build/bin/quillmere --smoke >build/window-benchmark-smoke.log 2>&1 || {
+  cat build/window-benchmark-smoke.log >&2
+  exit 1
+}
+echo "window benchmark: runs"
+
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -26,6 +26,7 @@ int main() {
   options.invoke = [&methods](std::string_view method, std::string argsJson) {
     return methods.Invoke(method, std::move(argsJson));
   };
+  options.isRead = &quillmere::BoundMethods::IsRead;
 
   if (auto ran = quillmere::shell::Run(options); !ran) {
     std::fprintf(stderr, "Error: %s\n", ran.error().text().c_str());

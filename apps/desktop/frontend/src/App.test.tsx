@@ -121,6 +121,22 @@ describe('App', () => {
     );
   });
 
+  it('does answer the close once the writes are done, without waiting for the list and counts still loading', async () => {
+    methods.NotifySaveFlushDone = vi.fn(() => Promise.resolve(null));
+    await createNoteAndType('Standup');
+    await waitFor(() => expect(methods.ListNotes).toHaveBeenCalled());
+    // From here on the list and the counts never answer.
+    methods.ListNotes.mockImplementation(() => new Promise(() => {}));
+    methods.GetNavCounts.mockImplementation(() => new Promise(() => {}));
+    fireEvent.click(screen.getByRole('button', { name: /Trash/ }));
+    await waitFor(() => expect(methods.ListNotes).toHaveBeenLastCalledWith('trash', ''));
+
+    shell.emit(SAVE_FLUSH_EVENT);
+
+    await waitFor(() => expect(methods.NotifySaveFlushDone).toHaveBeenCalledTimes(1));
+    expect(methods.SaveNoteTitle).toHaveBeenCalledWith('n1', 'Standup');
+  });
+
   it('does show, after Back, what the edit view wrote while the note was being read', async () => {
     await createNoteAndType('Stand');
     // The read view's read of the note waits; meanwhile one more change arrives.

@@ -319,6 +319,15 @@ std::vector<std::string> BoundMethods::Names() {
   return names;
 }
 
+bool BoundMethods::IsRead(std::string_view method) {
+  static constexpr std::string_view reads[] = {
+      "GetNote",           "ListNotes",       "GetNavCounts",          "ListParticipantNames",
+      "GetNoteImageDataURL", "ListBlockHighlightColors", "GetWelcomeContent", "GetStorageInfo",
+      "GetLanguage",       "GetSettingsWizardCompleted",
+  };
+  return std::ranges::find(reads, method) != std::end(reads);
+}
+
 Result<std::string> BoundMethods::Invoke(std::string_view method, std::string argsJson) const {
   const Method* found = nullptr;
   for (const Method& m : table()) {

@@ -20,6 +20,10 @@ class BoundMethods {
   // Every method name, in the table's order.
   static std::vector<std::string> Names();
 
+  // True for a method that changes nothing, neither in the store nor in a
+  // file: a quit need not wait for it.
+  static bool IsRead(std::string_view method);
+
   // Calls method with argsJson (a JSON array). Returns the result as JSON
   // text (the empty text for a method without result), or the method's
   // error. A call

@@ -134,22 +134,14 @@ Result<Note> Store::RestoreFromTrash(std::string_view id) {
 }
 
 Result<notes::NavCounts> Store::NavCounts() const {
-  notes::NavCounts counts;
-  const struct {
-    std::int64_t* target;
-    std::string_view label;
-    std::string_view sql;
-  } queries[] = {
-      {&counts.notes, "count notes", "SELECT COUNT(*) FROM notes WHERE deleted_at = ''"},
-      {&counts.pinned, "count pinned", "SELECT COUNT(*) FROM notes WHERE deleted_at = '' AND is_pinned = 1"},
-      {&counts.trash, "count trash", "SELECT COUNT(*) FROM notes WHERE deleted_at != ''"},
-  };
-  for (const auto& q : queries) {
-    auto n = db_->ReadOne(q.label, q.sql, [](const sqlite::Row& row) { return row.Int(0); });
-    if (!n) return std::unexpected(n.error());
-    *q.target = *n;
-  }
-  return counts;
+  // One walk of the table for the three counts: no index holds the trash
+  // time, so each count reads every row's page, and in a large store those
+  // are most of the file.
+  return db_->ReadOne(
+      "count notes",
+      "SELECT COUNT(*) FILTER (WHERE deleted_at = ''), COUNT(*) FILTER (WHERE deleted_at = '' AND is_pinned = 1), "
+      "COUNT(*) FILTER (WHERE deleted_at != '') FROM notes",
+      [](const sqlite::Row& row) { return notes::NavCounts{row.Int(0), row.Int(1), row.Int(2)}; });
 }
 
 }  // namespace quillmere::notes

@@ -1,6 +1,7 @@
 #include "shell/bridge_script.hpp"
 
 #include "base/json.hpp"
+#include "shell/embedded_files.hpp"
 
 namespace quillmere::shell {
 namespace {
@@ -26,16 +27,71 @@ constexpr std::string_view kTemplate = R"JS((() => {
   // the arguments rejects too. The message is the method's name, a blank and
   // the arguments as a JSON array, so the backend can split it without
   // parsing and read the arguments once, on a worker.
-  const call = async (method, args) => {
+  const post = async (method, args) => {
     const message = `${method} ${JSON.stringify(args)}`;
-    let reply;
     try {
-      reply = await handler.postMessage(message);
+      return await handler.postMessage(message);
     } catch (error) {
       throw new Error(messageOf(error));
     }
-    return reply === undefined ? undefined : JSON.parse(reply);
   };
+
+  // The reply is the answer's JSON text, undefined for a method without
+  // result, or, for a long answer that waits in the shell, its name after
+  // "#" (taken in slices, one message each) or "@" (fetched from the app's
+  // origin); JSON never starts with either. The shell forgets a long answer
+  // once it is read or dropped.
+  const fetchAnswer = async (path) => {
+    const response = await fetch(`@ANSWERS@${path}`);
+    if (!response.ok) throw new Error('the answer is no longer available');
+    return response.text();
+  };
+  // Hands each slice to onSlice as it comes; the page's other work gets its
+  // turn between two slices.
+  const sliceAnswer = async (name, onSlice) => {
+    for (;;) {
+      let slice;
+      try {
+        slice = await handler.postMessage(`#${name}`);
+      } catch (error) {
+        throw new Error(messageOf(error));
+      }
+      if (slice === '') return;
+      onSlice(slice);
+    }
+  };
+  const answerOf = (reply) => {
+    const kind = typeof reply === 'string' && reply !== '' ? reply[0] : '';
+    const name = kind === '#' || kind === '@' ? reply.slice(1) : null;
+    let used = false;
+    const read = async (onSlice) => {
+      if (used) throw new Error('the answer was already used');
+      used = true;
+      if (kind === '#') return sliceAnswer(name, onSlice);
+      const text = name === null ? reply : await fetchAnswer(name);
+      if (text !== undefined) onSlice(text);
+    };
+    return Object.freeze({
+      async text() {
+        const slices = [];
+        await read((slice) => slices.push(slice));
+        return reply === undefined ? undefined : slices.join('');
+      },
+      read,
+      discard() {
+        if (used) return;
+        used = true;
+        if (kind === '#') handler.postMessage(`!${name}`).catch(() => {});
+        if (kind === '@') fetchAnswer(`drop/${name}`).catch(() => {});
+      },
+    });
+  };
+
+  const call = async (method, args) => {
+    const text = await answerOf(await post(method, args)).text();
+    return text === undefined ? undefined : JSON.parse(text);
+  };
+  const request = async (method, ...args) => answerOf(await post(String(method), args));
 
   const methods = {};
   for (const name of @NAMES@) {
@@ -89,7 +145,7 @@ constexpr std::string_view kTemplate = R"JS((() => {
 
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   Object.defineProperty(window, 'quillmere', {
-    value: Object.freeze({ App, events }),
+    value: Object.freeze({ App, events, request }),
     enumerable: true,
   });
 })();
@@ -108,6 +164,7 @@ std::string BridgeScript(const std::vector<std::string>& methodNames) {
   std::string script(kTemplate);
   replace(script, "@HANDLER@", jsonString(kMessageHandler));
   replace(script, "@DISPATCH@", jsonString(kDispatch));
+  replace(script, "@ANSWERS@", std::string(kAppOrigin) + std::string(kAnswersPath));
   // Last, so no name can be taken for a placeholder.
   replace(script, "@NAMES@", names);
   return script;

@@ -4,13 +4,19 @@
 // BridgeScript at document start; it defines
 //
 //   window.quillmere.App.<Method>(...args)  -> Promise of the JSON result
+//   window.quillmere.request(name, ...args)  -> Promise of the answer, whose
+//       text() hands over its JSON text, read(onSlice) the same text in
+//       slices as they come (either once), and discard() drops it unread
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
 //
 // A call posts the text "<name> <arguments as a JSON array>" to the script
 // message handler kMessageHandler and waits for its reply: the result's JSON
 // text, which the page parses; undefined for a method without result, which
 // the promise resolves with; or an error message, which becomes the message
-// of the Error that the promise rejects with.
+// of the Error that the promise rejects with. A long answer waits in the
+// shell: the reply is then "@" and the answer's name, and the page fetches
+// its text from kAppOrigin + kAnswersPath + name, or drops it by fetching
+// kAppOrigin + kAnswersPath + "drop/" + name.
 
 #include <string>
 #include <string_view>
@@ -19,6 +25,7 @@
 namespace quillmere::shell {
 
 inline constexpr std::string_view kMessageHandler = "quillmere";
+inline constexpr std::string_view kAnswersPath = "/__answers/";
 
 // The bridge for these bound method names. Names are written into the script
 // as JSON string literals, never as code. A name outside the list still gets

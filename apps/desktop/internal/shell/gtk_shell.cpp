@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,10 +18,12 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "base/uuid.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/embedded_files.hpp"
 
@@ -101,6 +104,126 @@ class CancelUnanswered {
 
 class State;
 
+// ---- Large answers ----
+
+// How a bound call's answer travels to the page. A short one goes with the
+// reply to the page's message. A long one (a list of a large store runs to
+// tens of megabytes) waits here, and the reply carries only its name: the
+// page takes the text when it wants it, in slices of a megabyte, one reply
+// each, or drops it. Building and handing over a reply costs the main
+// thread time in proportion to its text; in slices, keys and paints get
+// their turn between them, and an answer the page no longer wants is never
+// handed over at all.
+//
+// The window benchmark also builds the other ways it measured:
+// QUILLMERE_ANSWERS 0 hands every answer over whole with its reply, and 1
+// lets the page fetch a long one from the app's origin (streamed in small
+// pieces by the web view). QUILLMERE_ANSWERS_ASCII writes answers in ASCII,
+// every other character as a \u escape, which the page holds as one byte per
+// character.
+#ifndef QUILLMERE_ANSWERS
+#define QUILLMERE_ANSWERS 2
+#endif
+#ifndef QUILLMERE_ANSWERS_ASCII
+#define QUILLMERE_ANSWERS_ASCII 1
+#endif
+constexpr int kAnswersWhole = 0;
+constexpr int kAnswersFetched = 1;
+constexpr std::size_t kStoredAnswerMinSize = 64 * 1024;
+constexpr std::size_t kAnswerSliceSize = 1024 * 1024;
+// Answers neither read nor dropped (a page that went away) are forgotten,
+// oldest first, beyond this many.
+constexpr std::size_t kStoredAnswerLimit = 4;
+const std::string kDropPath = std::string(kAnswersPath) + "drop/";
+
+// Main thread only.
+class StoredAnswers {
+ public:
+  // The name under which the page takes the text.
+  std::string Keep(std::string text) {
+    std::string id = NewUuid();
+    kept_.push_back({id, std::move(text), 0});
+    if (kept_.size() > kStoredAnswerLimit) kept_.erase(kept_.begin());
+    return id;
+  }
+
+  // The whole text, which is forgotten here; nothing when the name is unknown.
+  std::optional<std::string> Take(std::string_view id) {
+    auto found = std::ranges::find(kept_, id, &Kept::id);
+    if (found == kept_.end()) return std::nullopt;
+    std::string text = std::move(found->text);
+    kept_.erase(found);
+    return text;
+  }
+
+  // The next slice of the text, ending on a whole character; the empty text
+  // once all has been taken, and the answer is then forgotten. Nothing when
+  // the name is unknown.
+  std::optional<std::string> NextSlice(std::string_view id) {
+    auto found = std::ranges::find(kept_, id, &Kept::id);
+    if (found == kept_.end()) return std::nullopt;
+    const std::string& text = found->text;
+    std::size_t end = std::min(text.size(), found->taken + kAnswerSliceSize);
+    while (end < text.size() && end > found->taken && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string slice = text.substr(found->taken, end - found->taken);
+    found->taken = end;
+    if (slice.empty()) kept_.erase(found);
+    return slice;
+  }
+
+  void Drop(std::string_view id) {
+    std::erase_if(kept_, [id](const Kept& k) { return k.id == id; });
+  }
+
+ private:
+  struct Kept {
+    std::string id;
+    std::string text;
+    std::size_t taken = 0;
+  };
+  std::vector<Kept> kept_;
+};
+
+// Writes every character outside ASCII of a JSON text as a \u escape (two
+// for one beyond the Basic Multilingual Plane); outside strings JSON has
+// none. The text is valid UTF-8, as the JSON writer makes it.
+std::string AsciiJson(std::string text) {
+  std::size_t extra = 0;
+  for (unsigned char c : text) {
+    if (c >= 0xC0) extra += (c >= 0xF0) ? 8 : 4;
+  }
+  if (extra == 0) return text;
+  std::string out;
+  out.reserve(text.size() + extra);
+  char unit[6] = {'\\', 'u', 0, 0, 0, 0};
+  auto escape = [&out, &unit](std::uint32_t code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int k = 0; k < 4; ++k) unit[2 + k] = kHex[(code >> (12 - 4 * k)) & 0xF];
+    out.append(unit, 6);
+  };
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    std::uint32_t cp = c & (0x3F >> (length - 1));
+    for (int k = 1; k < length && p + k < end; ++k) cp = (cp << 6) | (static_cast<unsigned char>(p[k]) & 0x3F);
+    p += length;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      escape(0xD800 + (cp >> 10));
+      escape(0xDC00 + (cp & 0x3FF));
+    } else {
+      escape(cp);
+    }
+  }
+  return out;
+}
+
 class ShellContext final : public Context {
  public:
   explicit ShellContext(State& state) : state_(state) {}
@@ -145,23 +268,26 @@ class State : public std::enable_shared_from_this<State> {
   WebKitWebView* view = nullptr;  // null once the window is destroyed
   std::vector<std::unique_ptr<OpenDialog>> dialogs;
   std::uint64_t lastDialogId = 0;
+  StoredAnswers answers;
 
   // Runs fn on a thread of its own. Refused (false) once the main loop has
-  // ended; fn is then destroyed on the calling thread.
-  bool StartWorker(Task fn) {
+  // ended; fn is then destroyed on the calling thread. A worker that only
+  // reads is not waited for at exit.
+  bool StartWorker(Task fn, bool awaitedAtExit = true) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (closed_) return false;
       ++workers_;
+      if (awaitedAtExit) ++awaited_;
     }
     try {
-      std::thread([self = shared_from_this(), fn = std::move(fn)]() mutable {
+      std::thread([self = shared_from_this(), fn = std::move(fn), awaitedAtExit]() mutable {
         fn();
         fn = nullptr;
-        self->workerDone();
+        self->workerDone(awaitedAtExit);
       }).detach();
     } catch (const std::system_error&) {
-      workerDone();
+      workerDone(awaitedAtExit);
       return false;
     }
     return true;
@@ -178,27 +304,29 @@ class State : public std::enable_shared_from_this<State> {
     closed_ = true;
   }
 
-  // Waits up to limit for the running workers, still dispatching what they
-  // post to the main thread. False when some are still running.
+  // Waits up to limit for the running workers that are awaited at exit,
+  // still dispatching what they post to the main thread. False when some
+  // worker, awaited or not, is still running then.
   bool WaitForWorkers(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> lock(mu_);
-    while (workers_ > 0) {
+    while (awaited_ > 0) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       lock.unlock();
       while (g_main_context_iteration(nullptr, FALSE)) {
       }
       lock.lock();
-      cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return workers_ == 0; });
+      cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return awaited_ == 0; });
     }
-    return true;
+    return workers_ == 0;
   }
 
  private:
-  void workerDone() {
+  void workerDone(bool awaitedAtExit) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       --workers_;
+      if (awaitedAtExit) --awaited_;
     }
     cv_.notify_all();
   }
@@ -206,6 +334,7 @@ class State : public std::enable_shared_from_this<State> {
   std::mutex mu_;
   std::condition_variable cv_;
   int workers_ = 0;      // Guarded by mu_.
+  int awaited_ = 0;      // Guarded by mu_; the part of workers_ awaited at exit.
   bool closed_ = false;  // Guarded by mu_.
 };
 
@@ -349,15 +478,10 @@ GtkWidget* makeMenuBar(State& state) {
 
 // ---- Front-end files ----
 
-// Serves the embedded files; nothing else exists under the scheme.
-void onAppRequest(WebKitURISchemeRequest* request, gpointer) {
-  std::optional<std::string> name = AppFileName(webkit_uri_scheme_request_get_uri(request));
-  const EmbeddedFile* file = name ? FindFile(FrontendFiles(), *name) : nullptr;
-  std::string_view body = file != nullptr ? file->bytes : std::string_view("not found");
-
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr));
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-  const std::string type(file != nullptr ? MediaTypeOf(*name) : "text/plain");
+void respond(WebKitURISchemeRequest* request, GBytes* body, const std::string& type, bool found) {
+  const gsize size = g_bytes_get_size(body);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
@@ -367,12 +491,40 @@ void onAppRequest(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-  if (file != nullptr) {
+  if (found) {
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   } else {
     webkit_uri_scheme_response_set_status(response.get(), 404, "Not Found");
   }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// A stored answer, handed over once and then forgotten; or dropped unread.
+bool respondWithAnswer(WebKitURISchemeRequest* request, State& state) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri == nullptr || !IsAppUri(uri)) return false;
+  const std::string_view path(webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "");
+  const bool drop = path.starts_with(kDropPath);
+  if (!drop && !path.starts_with(kAnswersPath)) return false;
+  std::optional<std::string> text = state.answers.Take(path.substr(drop ? kDropPath.size() : kAnswersPath.size()));
+  auto* owned = new std::string(drop || !text ? std::string() : std::move(*text));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  respond(request, bytes, "application/json; charset=utf-8", text.has_value());
+  g_bytes_unref(bytes);
+  return true;
+}
+
+// Serves the embedded files and the stored answers; nothing else exists
+// under the scheme.
+void onAppRequest(WebKitURISchemeRequest* request, gpointer data) {
+  if (respondWithAnswer(request, *static_cast<State*>(data))) return;
+  std::optional<std::string> name = AppFileName(webkit_uri_scheme_request_get_uri(request));
+  const EmbeddedFile* file = name ? FindFile(FrontendFiles(), *name) : nullptr;
+  std::string_view body = file != nullptr ? file->bytes : std::string_view("not found");
+  GBytes* bytes = g_bytes_new_static(body.data(), body.size());
+  respond(request, bytes, std::string(file != nullptr ? MediaTypeOf(*name) : "text/plain"), file != nullptr);
+  g_bytes_unref(bytes);
 }
 
 // ---- Bound calls ----
@@ -385,8 +537,13 @@ struct PendingReply {
 
   // The JSON text of a result, or undefined for a method without one. The
   // text is handed over as it is, not copied: a list's is tens of megabytes.
-  void Settle(Result<std::string> result) {
-    if (result && result->empty()) {
+  void Settle(Result<std::string> result, StoredAnswers& answers) {
+    if (QUILLMERE_ANSWERS != kAnswersWhole && result && result->size() >= kStoredAnswerMinSize) {
+      // JSON never starts with "@" or "#".
+      const std::string name = (QUILLMERE_ANSWERS == kAnswersFetched ? "@" : "#") + answers.Keep(std::move(*result));
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), name.c_str()));
+      webkit_script_message_reply_return_value(reply.get(), value.get());
+    } else if (result && result->empty()) {
       GObjectPtr<JSCValue> value(jsc_value_new_undefined(context.get()));
       webkit_script_message_reply_return_value(reply.get(), value.get());
     } else if (result) {
@@ -430,6 +587,33 @@ Result<std::string> invoke(const Options& options, Call& call) {
   }
 }
 
+// "#<name>" asks for the next slice of a stored answer, "!<name>" drops it.
+// Answered here on the main thread: a slice is already made.
+bool answerSliceMessage(JSCValue* message, WebKitScriptMessageReply* reply, StoredAnswers& answers) {
+  if (!jsc_value_is_string(message)) return false;
+  GCharPtr text(jsc_value_to_string(message));
+  const std::string_view whole(text.get());
+  if (whole.starts_with('!')) {
+    answers.Drop(whole.substr(1));
+    GObjectPtr<JSCValue> value(jsc_value_new_undefined(jsc_value_get_context(message)));
+    webkit_script_message_reply_return_value(reply, value.get());
+    return true;
+  }
+  if (!whole.starts_with('#')) return false;
+  std::optional<std::string> slice = answers.NextSlice(whole.substr(1));
+  if (!slice) {
+    webkit_script_message_reply_return_error_message(reply, "the answer is no longer available");
+    return true;
+  }
+  auto* owned = new std::string(std::move(*slice));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(message), bytes));
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(reply, value.get());
+  return true;
+}
+
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& state = *static_cast<State*>(data);
   // Only the app's own page reaches the backend.
@@ -438,6 +622,8 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     webkit_script_message_reply_return_error_message(reply, "call refused");
     return TRUE;
   }
+  if (answerSliceMessage(message, reply, state.answers)) return TRUE;
+
   auto call = parseCall(message);
   if (!call) {
     webkit_script_message_reply_return_error_message(reply, call.error().text().c_str());
@@ -446,13 +632,15 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
   auto pending = std::make_unique<PendingReply>(
       PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
                    GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+  const bool write = !state.options.isRead || !state.options.isRead(call->method);
   bool started = state.StartWorker([self = state.shared_from_this(), call = std::move(*call), pending = std::move(pending)]() mutable {
     Result<std::string> result = invoke(self->options, call);
+    if (QUILLMERE_ANSWERS_ASCII && result) *result = AsciiJson(std::move(*result));
     PostToMain([self, result = std::move(result), pending = std::move(pending)]() mutable {
       // A reply for a window that is gone is dropped.
-      if (self->view != nullptr) pending->Settle(std::move(result));
+      if (self->view != nullptr) pending->Settle(std::move(result), self->answers);
     });
-  });
+  }, write);
   // Refused only after the main loop has ended, when no page is left to answer.
   (void)started;
   return TRUE;
@@ -665,7 +853,7 @@ Result<void> Run(const Options& options) {
   GObjectPtr<WebKitWebContext> web(webkit_web_context_new_ephemeral());
   if (sandboxUsable()) webkit_web_context_set_sandbox_enabled(web.get(), TRUE);
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(web.get(), scheme.c_str(), onAppRequest, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(web.get(), scheme.c_str(), onAppRequest, state.get(), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.get());
   // Secure, so the page counts as a secure context; CORS-enabled, so its
   // crossorigin module scripts and fetches load. Not registered as local:
@@ -705,13 +893,13 @@ Result<void> Run(const Options& options) {
 
   closeWindow(*state);
   state->RefuseWorkers();
-  // Calls still running, saves among them, finish before the database
-  // closes; but a call that never returns must not keep the process alive.
+  // Writes still running finish before the database closes; reads are not
+  // waited for. A call that never returns must not keep the process alive.
   const bool finished = state->WaitForWorkers(options.callWaitAtExit);
   g_signal_handlers_disconnect_by_data(content.get(), state.get());
   if (options.shutdown) options.shutdown(state->context);
   if (!finished) {
-    // The objects that the call still uses cannot be destroyed under it.
+    // The objects that a call still uses cannot be destroyed under it.
     std::fflush(nullptr);
     std::_Exit(0);
   }

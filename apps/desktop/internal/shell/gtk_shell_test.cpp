@@ -31,6 +31,7 @@
 #include "base/json.hpp"
 #include "shell/gtk_shell.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/virtual_display.hpp"
 
 // Last: its X11 macros clash with names in the headers above.
 #include <gdk/gdkx.h>
@@ -220,7 +221,7 @@ class Harness {
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names = BoundMethods::Names();
-    for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "Hang", "Sleep", "Quit"}) {
+    for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "Hang", "Sleep", "Quit", "Long"}) {
       names.emplace_back(n);
     }
     return names;
@@ -267,6 +268,12 @@ class Harness {
       say("slow call finished");
       return std::string();
     }
+    if (method == "Long") {
+      // Characters of one to four bytes, a quote and a backslash, then "end!".
+      std::string text;
+      for (std::int64_t i = 0; i < args.at(0).get_int64().value_unsafe(); ++i) text += i % 2 == 0 ? "aé€𝄞" : "\"\\";
+      return jsonText(text + "end!");
+    }
     if (method == "Quit") {
       Context* ctx = ctx_.load();
       if (ctx == nullptr) return Fail("not started");
@@ -298,6 +305,7 @@ int runScenario(const std::string& scenario) {
   };
   options.shutdown = [](Context&) { say("shutdown"); };
   if (scenario == "hung-call") options.callWaitAtExit = 300ms;
+  if (scenario == "slow-read") options.isRead = [](std::string_view method) { return method == "Sleep"; };
   options.methodNames = harness.Names();
   options.invoke = [&harness](std::string_view method, std::string argsJson) {
     return harness.Invoke(method, std::move(argsJson));
@@ -308,51 +316,6 @@ int runScenario(const std::string& scenario) {
 }
 
 // ---- The parent ----
-
-// A virtual X server on a display number of its own.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, raw.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (!started) {
-      pid_ = 0;
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-
-  ~VirtualDisplay() {
-    if (pid_ != 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Empty when the server did not start.
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
 
 struct Outcome {
   std::vector<std::string> lines;
@@ -365,7 +328,7 @@ struct Outcome {
 // or kills it at the deadline.
 Outcome runWindow(const std::string& scenario, const std::string& path = "/usr/bin:/bin") {
   Outcome outcome;
-  VirtualDisplay display;
+  testing::VirtualDisplay display;
   if (display.name().empty()) {
     ADD_FAILURE() << "Xvfb did not start";
     return outcome;
@@ -497,6 +460,22 @@ TEST(WindowTest, MethodWithoutResultResolvesWithNoValue) {
   EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
 }
 
+TEST(WindowTest, LongAnswersWaitInTheShellUntilReadOrDropped) {
+  Outcome outcome = runWindow("long-answer");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  // 200,000 times "aé€" and a pair of UTF-16 units, 200,000 times a quote
+  // and a backslash, and "end!": megabytes, handed over in slices.
+  const std::vector<std::string> expected = {
+      "page: long answer: 1400004 characters, aé€𝄞…end!",
+      "page: after a drop: the answer was already used",
+      "page: short answer: aé€𝄞\"\\aé€𝄞end!",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
 TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
   struct Case {
     std::string scenario;
@@ -510,6 +489,8 @@ TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
       // ...but only so long: the process ends after the shut-down hook
       // without returning from Run.
       {"hung-call", {"page: quitting", "before-close", "shutdown"}},
+      // A call that only reads is not waited for at all.
+      {"slow-read", {"page: quitting", "before-close", "shutdown"}},
   };
   for (const Case& c : cases) {
     Outcome outcome = runWindow(c.scenario);

@@ -75,13 +75,16 @@ struct Options {
   std::function<bool(Context&)> beforeClose;
   // Runs after the main loop has ended.
   std::function<void(Context&)> shutdown;
-  // How long bound calls still running when the main loop ends are waited
-  // for before the shut-down hook; the process ends without the ones that
-  // are still running then.
+  // How long bound calls that write, still running when the main loop ends,
+  // are waited for before the shut-down hook; the process ends without the
+  // ones that are still running then, and without any read still running.
   std::chrono::milliseconds callWaitAtExit{3000};
 
   std::vector<std::string> methodNames;
   Invoker invoke;
+  // Methods that change nothing: a quit does not wait for them. Without it,
+  // every call is waited for.
+  std::function<bool(std::string_view method)> isRead;
 };
 
 }  // namespace quillmere::shell

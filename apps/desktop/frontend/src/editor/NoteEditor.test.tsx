@@ -25,7 +25,7 @@ const EXAMPLE = `{"root":{"children":[${PARAGRAPH},${LIST}],"direction":null,"fo
 const YELLOW = { id: 'yellow', name: 'Yellow', backgroundColor: '#FEF3C7', color: '#78350F', sortOrder: 0 };
 
 function lastSaved(onChange: ReturnType<typeof vi.fn>): string {
-  return onChange.mock.lastCall?.[0] as string;
+  return (onChange.mock.lastCall?.[0] as () => string)();
 }
 
 async function openEditor(body: string) {
@@ -89,6 +89,19 @@ describe('NoteEditor', () => {
     await settle();
 
     expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it('hands over each change as a reader of the document of that moment, written out only when read', async () => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'ab');
+    const readAfterTwoKeys = onChange.mock.lastCall?.[0] as () => string;
+    await typeText(editor, 'cd');
+
+    const paragraphText = (body: string) => JSON.parse(body).root.children[0].children[0].text;
+    expect(paragraphText(readAfterTwoKeys())).toBe('ab');
+    expect(paragraphText(lastSaved(onChange))).toBe('abcd');
+    expect(readAfterTwoKeys()).toBe(readAfterTwoKeys());
   });
 
   it('keeps a state key it does not know through a load, an edit and the save', async () => {

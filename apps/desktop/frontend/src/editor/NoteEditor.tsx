@@ -18,8 +18,12 @@ export interface NoteEditorProps {
   noteId: string;
   /** The stored body; read once when the editor is made. */
   body: string;
-  /** Receives the whole document as stored text after every change of its content. */
-  onChange: (bodyJson: string) => void;
+  /**
+   * Called after every change of the content with a function that gives the
+   * whole document as stored text. The text is made only when that function
+   * is called: a large note is not written out at every key.
+   */
+  onChange: (readBody: () => string) => void;
 }
 
 function NoteEditorPlugins({ noteId }: { noteId: string }) {
@@ -41,8 +45,9 @@ function NoteEditorDocument({ noteId, body, onChange }: NoteEditorProps) {
   // Loading, the default document and the editor's own normalisations carry
   // the history-merge tag, and selection-only updates dirty no node: neither
   // reaches the store, so opening a note leaves its body as it was.
+  // The state is immutable, so serializing it later gives the same text.
   const handleChange = useCallback((editorState: EditorState) => {
-    latestOnChange.current(serializeBody(editorState));
+    latestOnChange.current(() => serializeBody(editorState));
   }, []);
 
   return (

@@ -1,6 +1,9 @@
+import { $createListItemNode } from '@lexical/list';
+import { $createTextNode, $getRoot } from 'lexical';
 import { describe, expect, it } from 'vitest';
 import { headlessNoteEditor, savedAfterEdit } from '../test/editorTestUtils';
 import { textDirection } from './direction';
+import { serializeBody } from './serializeBody';
 
 describe('textDirection', () => {
   it.each([
@@ -75,5 +78,36 @@ describe('stored directions', () => {
       'listitem:ltr',
       'listitem:ltr',
     ]);
+  });
+});
+
+describe('directions after an edit', () => {
+  const start = doc(
+    element('paragraph', [text('abc')]),
+    element('paragraph', [element('link', [text('def')], { url: 'https://a.example' })]),
+    list(item(text('ghi')), item(list(item(text('x')))), item(text('jkl'))),
+  );
+  // The text nodes in document order: abc, def, ghi, x, jkl.
+  const $texts = () => $getRoot().getAllTextNodes();
+
+  // Paragraph, paragraph, then the items ghi, the one wrapping the nested list, x and jkl.
+  const L = 'ltr';
+  const R = 'rtl';
+  it.each([
+    ['a paragraph retyped in Hebrew', () => $texts()[0].setTextContent('שלום'), [R, L, L, L, L, L]],
+    ['the text of a link retyped in Arabic', () => $texts()[1].setTextContent('مرحبا'), [L, R, L, L, L, L]],
+    ['an item retyped, and the item wrapping the list after it', () => $texts()[2].setTextContent('שלום'), [L, L, R, R, L, L]],
+    ['the text of a paragraph removed', () => $texts()[0].remove(), [null, L, L, L, L, L]],
+    [
+      'an Arabic item put before the wrapping item',
+      () => $texts()[2].getParentOrThrow().insertAfter($createListItemNode().append($createTextNode('مرحبا'))),
+      [L, L, L, R, R, L, L],
+    ],
+  ])('follow %s, and the rest stay', (_name, edit, expected) => {
+    const editor = headlessNoteEditor(start);
+    editor.update(edit, { discrete: true });
+
+    const blocks = directions(serializeBody(editor.getEditorState())).filter((d) => /^(paragraph|listitem):/.test(d));
+    expect(blocks.map((d) => d.split(':')[1])).toEqual(expected.map(String));
   });
 });

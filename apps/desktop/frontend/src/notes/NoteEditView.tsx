@@ -8,6 +8,11 @@ import { TextField } from '../kit/TextField';
 import { useNoteBodySave, useNoteDateSave, useNoteParticipantsSave, useNoteTitleSave } from '../saves/noteSavers';
 import { localInputFromNoteDate, noteDateFromLocalInput } from './noteDate';
 
+// Set only in the window benchmark's second build of the page, which times
+// the editor without its body saver beside the real one.
+const BODY_SAVER_DETACHED = import.meta.env.VITE_QUILLMERE_BODY_SAVER_DETACHED === '1';
+const ignoreBody = () => {};
+
 export interface NoteEditViewProps {
   /** The note as read when the view opened; the fields are the view's own from then on. */
   note: Note;
@@ -82,7 +87,7 @@ export function NoteEditView({ note }: NoteEditViewProps) {
         />
       </div>
       <div className="quillmere-note-body">
-        <NoteEditor noteId={note.id} body={note.body} onChange={bodySave.schedule} />
+        <NoteEditor noteId={note.id} body={note.body} onChange={BODY_SAVER_DETACHED ? ignoreBody : bodySave.scheduleRead} />
       </div>
     </div>
   );

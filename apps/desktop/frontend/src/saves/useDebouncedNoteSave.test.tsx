@@ -69,6 +69,30 @@ describe('useDebouncedNoteSave', () => {
     expect(write).toHaveBeenCalledTimes(1);
   });
 
+  it('does make a value given as a reader only when it writes it, once, and only the latest', async () => {
+    const { hook, write } = await setup();
+    const reads = ['a', 'ab', 'abc'].map((text) => vi.fn(() => text));
+
+    for (const read of reads) {
+      act(() => hook.result.current.saver.scheduleRead(read));
+      await advance(100);
+    }
+    expect(reads.map((read) => read.mock.calls.length)).toEqual([0, 0, 0]);
+
+    await advance(300);
+    expect(reads.map((read) => read.mock.calls.length)).toEqual([0, 0, 1]);
+    expect(write.mock.calls).toEqual([['n1', 'abc']]);
+
+    act(() => hook.result.current.saver.scheduleRead(reads[0]));
+    await act(() => flushPendingSaves());
+    await advance(1000);
+    expect(reads[0]).toHaveBeenCalledTimes(1);
+    expect(write.mock.calls).toEqual([
+      ['n1', 'abc'],
+      ['n1', 'a'],
+    ]);
+  });
+
   it('does write at once for the note it was scheduled for when the note changes', async () => {
     const { hook, write, schedule } = await setup();
 

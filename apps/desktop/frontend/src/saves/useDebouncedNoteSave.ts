@@ -10,6 +10,11 @@ export interface DebouncedNoteSave<T> {
   /** Replaces the pending value and restarts the delay. */
   schedule: (value: T) => void;
   /**
+   * Like schedule, for a value that is costly to make: read is called only
+   * when the value is written, so of many changes only the last is made.
+   */
+  scheduleRead: (read: () => T) => void;
+  /**
    * Writes the pending value now, or waits for the write that is running.
    * Rejects with the write's error.
    */
@@ -18,7 +23,7 @@ export interface DebouncedNoteSave<T> {
 
 interface Pending<T> {
   noteId: string;
-  value: T;
+  read: () => T;
 }
 
 const ignore = () => {};
@@ -53,7 +58,7 @@ export function useDebouncedNoteSave<T>(noteId: string, write: NoteWrite<T>): De
     const { write: writeNow, reportSaveSuccess: onSuccess, reportSaveFailure: onFailure } = latest.current;
     const run = before
       .catch(ignore)
-      .then(() => writeNow(next.noteId, next.value))
+      .then(() => writeNow(next.noteId, next.read()))
       .then(() => onSuccess(next.noteId), (error: unknown) => {
         console.error('note save failed', error);
         onFailure(error);
@@ -68,9 +73,9 @@ export function useDebouncedNoteSave<T>(noteId: string, write: NoteWrite<T>): De
     return run;
   }, []);
 
-  const schedule = useCallback(
-    (value: T) => {
-      pending.current = { noteId: latest.current.noteId, value };
+  const scheduleRead = useCallback(
+    (read: () => T) => {
+      pending.current = { noteId: latest.current.noteId, read };
       if (timer.current !== null) {
         clearTimeout(timer.current);
       }
@@ -82,6 +87,7 @@ export function useDebouncedNoteSave<T>(noteId: string, write: NoteWrite<T>): De
     },
     [flush],
   );
+  const schedule = useCallback((value: T) => scheduleRead(() => value), [scheduleRead]);
 
   useEffect(() => {
     const unregister = registerSaveFlusher(flush);
@@ -92,5 +98,5 @@ export function useDebouncedNoteSave<T>(noteId: string, write: NoteWrite<T>): De
     };
   }, [noteId, flush]);
 
-  return useMemo(() => ({ schedule, flush }), [schedule, flush]);
+  return useMemo(() => ({ schedule, scheduleRead, flush }), [schedule, scheduleRead, flush]);
 }

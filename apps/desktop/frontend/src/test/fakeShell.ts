@@ -16,9 +16,36 @@ export function installFakeShell(methods: Record<string, Mock<(...args: unknown[
       forName.delete(callback);
     };
   });
-  window.quillmere = { App: methods, events: { on } };
+  // Answers of request() are handed over, as JSON text, only when read.
+  const reads = vi.fn((_method: string) => {});
+  const request = vi.fn(async (method: string, ...args: unknown[]) => {
+    const call = methods[method];
+    if (call === undefined) {
+      throw new Error(`unknown method ${method}`);
+    }
+    const value = await call(...args);
+    const text = async () => {
+      reads(method);
+      return value === undefined ? undefined : JSON.stringify(value);
+    };
+    return {
+      text,
+      // In two pieces, cut in the middle.
+      read: async (onSlice: (slice: string) => void) => {
+        const whole = await text();
+        if (whole !== undefined) {
+          onSlice(whole.slice(0, whole.length >> 1));
+          onSlice(whole.slice(whole.length >> 1));
+        }
+      },
+      discard: () => {},
+    };
+  });
+  window.quillmere = { App: methods, events: { on }, request };
   return {
     on,
+    /** Called with the method's name whenever an answer of request() is read. */
+    reads,
     emit(name: string, ...args: unknown[]) {
       listeners.get(name)?.forEach((callback) => callback(...args));
     },

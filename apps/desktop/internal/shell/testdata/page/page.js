@@ -157,6 +157,23 @@ const scenarios = {
     await report('quitting');
     await App.Quit();
   },
+
+  async 'long-answer'() {
+    const value = await App.Long(400000);
+    await report(`long answer: ${value.length} characters, ${value.slice(0, 5)}…${value.slice(-4)}`);
+    const answer = await window.quillmere.request('Long', 400000);
+    answer.discard();
+    await report(`after a drop: ${await answer.text().catch((error) => error.message)}`);
+    const kept = await window.quillmere.request('Long', 3);
+    await report(`short answer: ${JSON.parse(await kept.text())}`);
+    await App.Quit();
+  },
+
+  async 'slow-read'() {
+    App.Sleep(1000);
+    await report('quitting');
+    await App.Quit();
+  },
 };
 
 App.Scenario()
