@@ -183,7 +183,8 @@ TEST(PdfConversionTest, EveryFailureIsReportedAndLeavesNothingBehind) {
 TEST(PdfConversionTest, FailsBeforeStartingWhenNothingCanBeSetUp) {
   testing::TempDir root;
   FakeBrowser browser{std::string(kWritesPdf)};
-  EXPECT_EQ(kNoPdfBrowser, ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", {{}, kPatient, root.path()})));
+  const PdfConversionOptions noBrowser{.browsers = {}, .timeLimit = kPatient, .tempRoot = root.path()};
+  EXPECT_EQ(kNoPdfBrowser, ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", noBrowser)));
   PdfConversionOptions noSandbox = browser.options(root.path());
   noSandbox.sandbox = root / "bwrap";
   EXPECT_EQ(kNoPdfSandbox, ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", noSandbox)));
