@@ -147,6 +147,40 @@ wait_for_sql() {  # wait_for_sql <database> <query> <expected>
   return 1
 }
 
+# Waits until a region of the window (WxH+X+Y in the page's coordinates)
+# is drawn: not of one colour. 10 seconds at most; the last screenshot stays
+# at the given path.
+wait_for_drawn() {  # wait_for_drawn <window id> <geometry> <screenshot path>
+  local deadline=$(( $(now_ms) + 10000 )) spread w h x y
+  IFS='x+' read -r w h x y <<<"$2"
+  while (( $(now_ms) < deadline )); do
+    if import -window "$1" "$3" 2>/dev/null; then
+      spread=$(convert "$3" -crop "${w}x${h}+${x}+$(( y + page_top ))" +repage -colorspace Gray \
+        -format '%[fx:standard_deviation]' info: 2>/dev/null)
+      [[ -n $spread ]] && awk -v s="$spread" 'BEGIN { exit !(s > 0.001) }' && return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits until a region of the window differs from the same region of a
+# reference screenshot in more than a number of pixels. 10 seconds at most;
+# the last screenshot stays at the given path.
+wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixels> <screenshot path>
+  local deadline=$(( $(now_ms) + 10000 )) changed
+  convert "$2" -crop "$3" +repage "$work/reference.png"
+  while (( $(now_ms) < deadline )); do
+    if import -window "$1" "$5" 2>/dev/null; then
+      convert "$5" -crop "$3" +repage "$work/current.png"
+      changed=$(compare -metric AE "$work/reference.png" "$work/current.png" null: 2>&1)
+      [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] > $4 )) && return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # Starts the program with its own home folder, makes a new note, types its
 # title and clicks into the body editor. Sets pid and wid; fails when no
 # window came.
@@ -271,15 +305,12 @@ start "$home" "$work/run4"
 wid=$(wait_for_page "$artefacts/run4-booted.png")
 check $? "the window shows the page (screenshot $artefacts/run4-booted.png)"
 if [[ -n $wid ]]; then
-  sleep 0.5  # the list arrives after the first paint
+  # The list arrives after the first paint.
+  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/run4-list.png"
+  check $? "the note is in the list (screenshot $artefacts/run4-list.png)"
   click_at "$wid" 160 245  # the first row
-  sleep 1
-  import -window "$wid" "$artefacts/run4-read-view.png"
   # The note column's idle text gives way to the note.
-  convert "$artefacts/run4-booted.png" -crop 700x768+324+0 "$work/column-before.png"
-  convert "$artefacts/run4-read-view.png" -crop 700x768+324+0 "$work/column-after.png"
-  changed=$(compare -metric AE "$work/column-before.png" "$work/column-after.png" null: 2>&1)
-  [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] > 1000 ))
+  wait_for_change "$wid" "$artefacts/run4-booted.png" 700x768+324+0 1000 "$artefacts/run4-read-view.png"
   check $? "a click on the row opens the read view (screenshot $artefacts/run4-read-view.png)"
 fi
 check_quits "$wid"
@@ -433,10 +464,11 @@ start "$home" "$work/run6"
 wid=$(wait_for_page "$artefacts/run6-booted.png")
 check $? "the window shows the page (screenshot $artefacts/run6-booted.png)"
 if [[ -n $wid ]]; then
-  sleep 0.5  # the list arrives after the first paint
+  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/run6-list.png"
+  check $? "the note is in the list (screenshot $artefacts/run6-list.png)"
   click_at "$wid" 160 245  # the note's row opens its read view
-  sleep 1
-  import -window "$wid" "$artefacts/run6-read-view.png"
+  wait_for_change "$wid" "$artefacts/run6-booted.png" 700x768+324+0 1000 "$artefacts/run6-read-view.png"
+  check $? "a click on the row opens the read view (screenshot $artefacts/run6-read-view.png)"
   export_as html 120 "$exports/styled.html" run6
   wait_for_file "$exports/styled.html"
   ! grep -qi 'url(' "$exports/styled.html"
