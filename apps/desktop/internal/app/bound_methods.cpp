@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/bridge_types.hpp"
 #include "base/json.hpp"
 
 namespace quillmere {
@@ -62,88 +63,21 @@ class Args {
   simdjson::dom::array array_;
 };
 
+using app::Records;
+using app::typeName;
+using app::write;
+using app::WireRecord;
+using app::WireRecordType;
 using Call = std::function<Result<std::string>(App&, const Args&)>;
 
 struct Method {
   std::string_view name;
   std::size_t arity;
   Call call;
+  // The types as the page sees them; records met on the way are added.
+  std::vector<std::string> (*argTypes)(Records&);
+  std::string (*resultType)(Records&);
 };
-
-// Result encoders: records cross with their lower-camel-case keys, lists as
-// arrays (empty is [], never null).
-
-void write(json::Writer& w, std::string_view text) { w.String(text); }
-void write(json::Writer& w, bool flag) { w.Bool(flag); }
-
-void write(json::Writer& w, const notes::StorageInfo& info) {
-  w.BeginObject()
-      .Key("dataDirectory").String(info.dataDirectory)
-      .Key("databasePath").String(info.databasePath)
-      .Key("defaultDataDirectory").String(info.defaultDataDirectory)
-      .Key("settingsPath").String(info.settingsPath)
-      .Key("isCustom").Bool(info.isCustom)
-      .EndObject();
-}
-
-void write(json::Writer& w, const notes::Note& note) {
-  w.BeginObject()
-      .Key("id").String(note.id)
-      .Key("title").String(note.title)
-      .Key("noteDate").String(note.noteDate)
-      .Key("createdAt").String(note.createdAt)
-      .Key("updatedAt").String(note.updatedAt)
-      .Key("body").String(note.body)
-      .Key("isPinned").Bool(note.isPinned)
-      .Key("participants").StringArray(note.participants)
-      .EndObject();
-}
-
-void write(json::Writer& w, const notes::ListItem& item) {
-  w.BeginObject()
-      .Key("id").String(item.id)
-      .Key("title").String(item.title)
-      .Key("noteDate").String(item.noteDate)
-      .Key("preview").String(item.preview)
-      .Key("lineCount").Int(item.lineCount)
-      .Key("isPinned").Bool(item.isPinned)
-      .Key("isTrashed").Bool(item.isTrashed)
-      .Key("participants").StringArray(item.participants)
-      .EndObject();
-}
-
-void write(json::Writer& w, const notes::NavCounts& counts) {
-  w.BeginObject()
-      .Key("notes").Int(counts.notes)
-      .Key("pinned").Int(counts.pinned)
-      .Key("trash").Int(counts.trash)
-      .EndObject();
-}
-
-void write(json::Writer& w, const notes::BlockHighlightColor& c) {
-  w.BeginObject()
-      .Key("id").String(c.id)
-      .Key("name").String(c.name)
-      .Key("backgroundColor").String(c.backgroundColor)
-      .Key("color").String(c.color)
-      .Key("sortOrder").Int(c.sortOrder)
-      .EndObject();
-}
-
-void write(json::Writer& w, const notes::WelcomeContent& content) {
-  w.BeginObject()
-      .Key("locale").String(content.locale)
-      .Key("title").String(content.title)
-      .Key("lead").String(content.lead)
-      .Key("body").String(content.body)
-      .Key("nextHint").String(content.nextHint)
-      .EndObject();
-}
-
-void write(json::Writer& w, const notes::AppPreferencesState& state) {
-  w.BeginObject().Key("language").String(state.language).EndObject();
-}
-
 
 // The JSON text written once, into a buffer of its final size: a counting
 // pass over the value first gives the size.
@@ -212,30 +146,16 @@ struct Param<const std::vector<std::string>&> {
   }
 };
 
-template <>
-struct Param<const notes::BlockHighlightColorInput&> {
-  static Result<notes::BlockHighlightColorInput> Read(const Args& args, std::size_t i) {
-    notes::BlockHighlightColorInput input;
-    auto read = args.Record(i, {{"id", &input.id},
-                                {"name", &input.name},
-                                {"backgroundColor", &input.backgroundColor},
-                                {"color", &input.color}});
+// A record argument, read field by field.
+template <WireRecordType R>
+struct Param<const R&> {
+  static Result<R> Read(const Args& args, std::size_t i) {
+    R record;
+    auto read = std::apply(
+        [&](const auto&... f) { return args.Record(i, {json::Field{f.key, &(record.*f.member)}...}); },
+        WireRecord<R>::kFields);
     if (!read) return std::unexpected(read.error());
-    return input;
-  }
-};
-
-template <>
-struct Param<const notes::BlockHighlightColor&> {
-  static Result<notes::BlockHighlightColor> Read(const Args& args, std::size_t i) {
-    notes::BlockHighlightColor color;
-    auto read = args.Record(i, {{"id", &color.id},
-                                {"name", &color.name},
-                                {"backgroundColor", &color.backgroundColor},
-                                {"color", &color.color},
-                                {"sortOrder", &color.sortOrder}});
-    if (!read) return std::unexpected(read.error());
-    return color;
+    return record;
   }
 };
 
@@ -266,9 +186,10 @@ Result<std::string> callWith(App& app, R (App::*fn)(P...), const Args& args, std
 
 template <typename R, typename... P>
 Method method(std::string_view name, R (App::*fn)(P...)) {
-  return {name, sizeof...(P), [fn](App& app, const Args& args) {
-            return callWith(app, fn, args, std::index_sequence_for<P...>{});
-          }};
+  return {name, sizeof...(P),
+          [fn](App& app, const Args& args) { return callWith(app, fn, args, std::index_sequence_for<P...>{}); },
+          []([[maybe_unused]] Records& records) { return std::vector<std::string>{typeName<P>(records)...}; },
+          [](Records& records) { return typeName<R>(records); }};
 }
 
 const std::vector<Method>& table() {
@@ -317,6 +238,15 @@ std::vector<std::string> BoundMethods::Names() {
   std::vector<std::string> names;
   for (const Method& m : table()) names.emplace_back(m.name);
   return names;
+}
+
+BridgeShape BoundMethods::Shape() {
+  BridgeShape shape;
+  for (const Method& m : table()) {
+    std::vector<std::string> args = m.argTypes(shape.records);
+    shape.methods.push_back({std::string(m.name), std::move(args), m.resultType(shape.records)});
+  }
+  return shape;
 }
 
 bool BoundMethods::IsRead(std::string_view method) {

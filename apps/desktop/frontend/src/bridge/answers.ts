@@ -4,6 +4,7 @@
 // parsed.
 
 import type { ListItem } from './bindingModels';
+import type { MethodArgs } from './contract';
 
 // Where one row of a list ends and the next begins. A row is a flat object
 // whose first key is "id", and the quote before id cannot stand inside a
@@ -82,7 +83,8 @@ export interface PendingList {
 }
 
 export async function requestNoteList(view: string, query: string): Promise<PendingList> {
-  const answer = await window.quillmere.request('ListNotes', view, query);
+  const args: MethodArgs<'ListNotes'> = [view, query];
+  const answer = await window.quillmere.request('ListNotes', ...args);
   return {
     read: async (firstRows) => {
       const parser = new RowsParser<ListItem>();

@@ -1,182 +1,75 @@
-// Records as they cross the bridge, with the backend's JSON field names.
+// Records as they cross the bridge, with the backend's JSON field names: one
+// class per record of the bridge's contract, its fields made from the
+// contract's list.
+
+import { bridgeRecords, type RecordName, type WireRecord } from './contract';
 
 type Source = Record<string, unknown> | string | null | undefined;
 
-function fields(source: Source): Record<string, unknown> {
+function fieldsOf(source: Source): Record<string, unknown> {
   if (typeof source === 'string') {
     return (JSON.parse(source) ?? {}) as Record<string, unknown>;
   }
   return source ?? {};
 }
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : '';
+// How a field of each type is read: a value of another type (a record made
+// by hand, a missing field) reads as undefined, and the field then takes its
+// empty value.
+const fieldTypes: Record<string, { read: (value: unknown) => unknown; empty: () => unknown }> = {
+  text: { read: (value) => (typeof value === 'string' ? value : undefined), empty: () => '' },
+  flag: { read: (value) => (typeof value === 'boolean' ? value : undefined), empty: () => false },
+  count: { read: (value) => (typeof value === 'number' ? value : undefined), empty: () => 0 },
+  'text[]': {
+    read: (value) => (Array.isArray(value) ? value.filter((name) => typeof name === 'string') : undefined),
+    empty: () => [],
+  },
+};
+
+interface RecordClass<R extends RecordName> {
+  new (): WireRecord<R>;
+  /** Reads a record from JSON text or an object; unknown keys are ignored. */
+  createFrom<T>(this: new () => T, source?: Source): T;
 }
 
-function flag(value: unknown): boolean {
-  return value === true;
-}
-
-function count(value: unknown): number {
-  return typeof value === 'number' ? value : 0;
-}
-
-// A list of names; anything else (a record made by hand, a missing field)
-// reads as none.
-function names(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((name): name is string => typeof name === 'string') : [];
-}
-
-export class AppPreferencesState {
-  language = '';
-
-  static createFrom(source: Source = {}): AppPreferencesState {
-    const s = fields(source);
-    const record = new AppPreferencesState();
-    record.language = text(s.language);
-    return record;
-  }
-}
-
-export class BlockHighlightColor {
-  id = '';
-  name = '';
-  backgroundColor = '';
-  color = '';
-  sortOrder = 0;
-
-  static createFrom(source: Source = {}): BlockHighlightColor {
-    const s = fields(source);
-    const record = new BlockHighlightColor();
-    record.id = text(s.id);
-    record.name = text(s.name);
-    record.backgroundColor = text(s.backgroundColor);
-    record.color = text(s.color);
-    record.sortOrder = count(s.sortOrder);
-    return record;
-  }
-}
-
-export class BlockHighlightColorInput {
-  /** Blank lets the backend choose a new id. */
-  id?: string;
-  name = '';
-  backgroundColor = '';
-  color = '';
-
-  static createFrom(source: Source = {}): BlockHighlightColorInput {
-    const s = fields(source);
-    const record = new BlockHighlightColorInput();
-    if (typeof s.id === 'string') {
-      record.id = s.id;
+// A field that the page may leave out stays undefined unless the source has
+// it with its type.
+function recordClass<R extends RecordName>(name: R): RecordClass<R> {
+  const fields = Object.entries(bridgeRecords[name]).map(([key, type]: [string, string]) => {
+    const leftOut = type.endsWith('?');
+    const fieldType = fieldTypes[leftOut ? type.slice(0, -1) : type];
+    if (fieldType === undefined) {
+      throw new Error(`${name}.${key}: no reader for ${type}`);
     }
-    record.name = text(s.name);
-    record.backgroundColor = text(s.backgroundColor);
-    record.color = text(s.color);
-    return record;
+    return { key, leftOut, ...fieldType };
+  });
+
+  class Wire {
+    constructor() {
+      const self = this as Record<string, unknown>;
+      for (const { key, leftOut, empty } of fields) {
+        self[key] = leftOut ? undefined : empty();
+      }
+    }
+
+    static createFrom<T>(this: new () => T, source: Source = {}): T {
+      const s = fieldsOf(source);
+      const record = new this();
+      const self = record as Record<string, unknown>;
+      for (const { key, leftOut, read, empty } of fields) {
+        self[key] = read(s[key]) ?? (leftOut ? undefined : empty());
+      }
+      return record;
+    }
   }
+  return Wire as unknown as RecordClass<R>;
 }
 
-export class ListItem {
-  id = '';
-  title = '';
-  noteDate = '';
-  preview = '';
-  lineCount = 0;
-  isPinned = false;
-  isTrashed = false;
-  participants: string[] = [];
-
-  static createFrom(source: Source = {}): ListItem {
-    const s = fields(source);
-    const record = new ListItem();
-    record.id = text(s.id);
-    record.title = text(s.title);
-    record.noteDate = text(s.noteDate);
-    record.preview = text(s.preview);
-    record.lineCount = count(s.lineCount);
-    record.isPinned = flag(s.isPinned);
-    record.isTrashed = flag(s.isTrashed);
-    record.participants = names(s.participants);
-    return record;
-  }
-}
-
-export class NavCounts {
-  notes = 0;
-  pinned = 0;
-  trash = 0;
-
-  static createFrom(source: Source = {}): NavCounts {
-    const s = fields(source);
-    const record = new NavCounts();
-    record.notes = count(s.notes);
-    record.pinned = count(s.pinned);
-    record.trash = count(s.trash);
-    return record;
-  }
-}
-
-export class Note {
-  id = '';
-  title = '';
-  noteDate = '';
-  createdAt = '';
-  updatedAt = '';
-  /** The body document as JSON text; empty for a note never edited. */
-  body = '';
-  isPinned = false;
-  participants: string[] = [];
-
-  static createFrom(source: Source = {}): Note {
-    const s = fields(source);
-    const record = new Note();
-    record.id = text(s.id);
-    record.title = text(s.title);
-    record.noteDate = text(s.noteDate);
-    record.createdAt = text(s.createdAt);
-    record.updatedAt = text(s.updatedAt);
-    record.body = text(s.body);
-    record.isPinned = flag(s.isPinned);
-    record.participants = names(s.participants);
-    return record;
-  }
-}
-
-export class StorageInfo {
-  dataDirectory = '';
-  databasePath = '';
-  defaultDataDirectory = '';
-  settingsPath = '';
-  isCustom = false;
-
-  static createFrom(source: Source = {}): StorageInfo {
-    const s = fields(source);
-    const record = new StorageInfo();
-    record.dataDirectory = text(s.dataDirectory);
-    record.databasePath = text(s.databasePath);
-    record.defaultDataDirectory = text(s.defaultDataDirectory);
-    record.settingsPath = text(s.settingsPath);
-    record.isCustom = flag(s.isCustom);
-    return record;
-  }
-}
-
-export class WelcomeContent {
-  locale = '';
-  title = '';
-  lead = '';
-  body = '';
-  nextHint = '';
-
-  static createFrom(source: Source = {}): WelcomeContent {
-    const s = fields(source);
-    const record = new WelcomeContent();
-    record.locale = text(s.locale);
-    record.title = text(s.title);
-    record.lead = text(s.lead);
-    record.body = text(s.body);
-    record.nextHint = text(s.nextHint);
-    return record;
-  }
-}
+export class AppPreferencesState extends recordClass('AppPreferencesState') {}
+export class BlockHighlightColor extends recordClass('BlockHighlightColor') {}
+export class BlockHighlightColorInput extends recordClass('BlockHighlightColorInput') {}
+export class ListItem extends recordClass('ListItem') {}
+export class NavCounts extends recordClass('NavCounts') {}
+export class Note extends recordClass('Note') {}
+export class StorageInfo extends recordClass('StorageInfo') {}
+export class WelcomeContent extends recordClass('WelcomeContent') {}

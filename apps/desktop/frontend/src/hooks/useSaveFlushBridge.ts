@@ -1,9 +1,10 @@
 import { useEffect } from 'react';
 import { NotifySaveFlushDone } from '../bridge/appBridge';
+import { bridgeEvents } from '../bridge/contract';
 import { subscribeBackendEvent } from '../bridge/shellRuntime';
 import { flushPendingSaves } from '../saves/saveFlushRegistry';
 
-export const SAVE_FLUSH_EVENT = 'quillmere:request-save-flush';
+export const SAVE_FLUSH_EVENT = bridgeEvents.saveFlush;
 
 // Closing leaves the field being typed in, as a click elsewhere would, so that
 // what a field takes only on leaving (a participant's name not yet confirmed)
