@@ -121,6 +121,27 @@ describe('NoteEditor', () => {
     expect(list.children[0].children[0].text).toBe('a');
   });
 
+  it.each([
+    { first: '* c', then: '+ d', listState: { mdListMarker: '*' } },
+    { first: '+ c', then: '- d', listState: { mdListMarker: '+' } },
+    { first: '- c', then: '* d', listState: undefined },
+  ])('keeps the marker that started the list when "$then" joins it', async ({ first, then, listState }) => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, first);
+    for (let i = 0; i < 2; i++) {
+      await act(async () => {
+        editor.dispatchCommand(INSERT_PARAGRAPH_COMMAND, undefined);
+      });
+    }
+    await typeText(editor, then);
+
+    const [list, ...rest] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(rest).toEqual([]);
+    expect(list.children.map((item: { children: Array<{ text: string }> }) => item.children[0].text)).toEqual(['c', 'd']);
+    expect(list.$).toEqual(listState);
+  });
+
   it('turns a typed "--- " into a rule followed by an empty paragraph', async () => {
     const { onChange, editor } = await openEditor('');
     await update(editor, () => $getRoot().selectEnd());
