@@ -570,10 +570,15 @@ void openInBrowser(const char* uri) {
   }
 }
 
-// The page stays on its own origin: every other navigation and every new
-// window is refused, and a link the user follows opens in the browser. Only
-// the gesture flag tells the user's navigations from the page's own: a
-// script's a.click() is classed as a link click too.
+// The page's own document, the one address the web view may load: a link
+// to another address of the origin, a relative one from a note among them,
+// would put a bare "not found" in place of the page.
+bool isPageDocument(const char* uri) { return std::string_view(uri) == kAppIndexUri; }
+
+// The page stays its own document: every other navigation and every new
+// window is refused, and a link the user follows to the web or to mail opens
+// in the browser. Only the gesture flag tells the user's navigations from the
+// page's own: a script's a.click() is classed as a link click too.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -582,7 +587,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri == nullptr) uri = "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && IsAppUri(uri)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isPageDocument(uri)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }

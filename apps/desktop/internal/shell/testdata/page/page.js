@@ -98,6 +98,11 @@ const scenarios = {
     byId('user-key').focus();
     await pressKeys('Return');
     await clickOn('user-blank');
+    // Addresses of the page's own origin, as a note's links may hold them.
+    await clickOn('user-relative');
+    await clickOn('user-root');
+    await clickOn('user-fragment');
+    await sleep(300);
     await report(`still at ${location.href}`);
     await App.Quit();
   },
