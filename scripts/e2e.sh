@@ -18,6 +18,12 @@
 # and a list, and goes out through the Export menu and the real save dialog,
 # the path typed into its name field, as Markdown, HTML and PDF, the first
 # right after the last key (the export writes the pending edits first).
+# Run 6: a fresh home folder. A PNG put on the clipboard by another program
+# (xclip) and pasted with Ctrl+V into a new note's body lands in the body as
+# a picture node and, byte for byte, in the note's image folder.
+# Run 7: a note whose body links to a relative address. A click on the link
+# in the read view leaves the page as it was, and Ctrl+Q still closes it
+# through the page's answer.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -34,10 +40,15 @@ mkdir -p "$artefacts"
 work=$(mktemp -d)
 pid=""
 xvfb=""
+clip=""
 passes=0
 failures=0
 
 cleanup() {
+  if [[ -n $clip ]]; then
+    kill "$clip" 2>/dev/null
+    wait "$clip" 2>/dev/null
+  fi
   if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -401,6 +412,67 @@ if start_new_note "$home" run5 "$title"; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run5"
+
+# ---- Run 6: a picture pasted from the clipboard ----
+echo "== run 6: a PNG pasted from the clipboard into a new note"
+before=$failures
+home=$work/home6
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+convert -size 48x32 xc:'#3366cc' "$work/pasted.png"
+if start_new_note "$home" run6 "Pasted picture"; then
+  xdotool type --delay 15 "Above the picture"
+  # Another program owns the clipboard and offers the PNG alone, as a
+  # screenshot tool does; xclip serves it until it is stopped.
+  xclip -quiet -selection clipboard -t image/png -i "$work/pasted.png" 2>/dev/null &
+  clip=$!
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+v
+  asset_query="SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'assetId'"
+  node_query="SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'type' AND j.value = 'quillmere-image'"
+  wait_for_sql "$db" "$node_query" quillmere-image
+  check $? "the body holds a quillmere-image node ($(sqlite3 "$db" "SELECT body FROM notes" 2>&1))"
+  import -window "$wid" "$artefacts/run6-pasted.png"
+  note_id=$(sqlite3 "$db" "SELECT id FROM notes")
+  asset_id=$(sqlite3 "$db" "$asset_query")
+  cmp -s "$work/pasted.png" "$home/.config/quillmere/assets/$note_id/$asset_id.png"
+  check $? "the note's image folder holds the pasted PNG as assets/$note_id/$asset_id.png (screenshot $artefacts/run6-pasted.png)"
+  kill "$clip" 2>/dev/null
+  wait "$clip" 2>/dev/null
+  clip=""
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run6"
+
+# ---- Run 7: a relative link in the read view ----
+echo "== run 7: a click on a note's relative link leaves the page in place"
+before=$failures
+home=$work/home7
+mkdir -p "$home"
+link_body='{"root":{"children":[{"children":[{"children":[{"detail":0,"format":0,"mode":"normal","style":"","text":"Open the readme beside this note","type":"text","version":1}],"direction":"ltr","format":"","indent":0,"type":"link","version":1,"rel":null,"target":null,"title":null,"url":"./readme.md"}],"direction":"ltr","format":"","indent":0,"textFormat":0,"textStyle":"","type":"paragraph","version":1}],"direction":null,"format":"","indent":0,"type":"root","version":1}}'
+note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+# The body as a JSON string: it holds quotation marks and no backslashes.
+echo "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${link_body//\"/\\\"}\"]}" |
+  HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run7-saved" 2>&1
+[[ $(cat "$work/run7-saved") == '{"result":null}' ]]
+check $? "the driver stored a body with the link ./readme.md ($(cat "$work/run7-saved"))"
+start "$home" "$work/run7"
+wid=$(wait_for_page "$artefacts/run7-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run7-booted.png)"
+if [[ -n $wid ]]; then
+  sleep 0.5  # the list arrives after the first paint
+  click_at "$wid" 160 245  # the note's row
+  sleep 1
+  import -window "$wid" "$artefacts/run7-read-view.png"
+  click_at "$wid" 420 152  # the link, the body's first line
+  sleep 1.5
+  import -window "$wid" "$artefacts/run7-link-clicked.png"
+  changed=$(compare -metric AE "$artefacts/run7-read-view.png" "$artefacts/run7-link-clicked.png" null: 2>&1)
+  [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] < 2000 ))
+  check $? "the click on the link leaves the read view in place ($changed pixels differ; screenshot $artefacts/run7-link-clicked.png)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run7"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap xdg-utils
   nodejs npm
-  xvfb xauth xdotool imagemagick sqlite3
+  xvfb xauth xdotool xclip imagemagick sqlite3
   chromium poppler-utils
 )
 

@@ -15,7 +15,7 @@ std::string jsonString(std::string_view s) {
   return out;
 }
 
-// The script, with @NAMES@, @HANDLER@ and @DISPATCH@ filled in.
+// The script, with @NAMES@, @HANDLER@, @CLIPBOARD@ and @DISPATCH@ filled in.
 constexpr std::string_view kTemplate = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers[@HANDLER@];
@@ -87,9 +87,21 @@ constexpr std::string_view kTemplate = R"JS((() => {
     }
   };
 
+  // The picture a paste asks for, read by the window: the web view gives the
+  // page's paste event nothing for a clipboard that holds only a picture.
+  const clipboard = Object.freeze({
+    async readImage() {
+      try {
+        return await window.webkit.messageHandlers[@CLIPBOARD@].postMessage('');
+      } catch (error) {
+        throw new Error(messageOf(error));
+      }
+    },
+  });
+
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   Object.defineProperty(window, 'quillmere', {
-    value: Object.freeze({ App, events }),
+    value: Object.freeze({ App, events, clipboard }),
     enumerable: true,
   });
 })();
@@ -107,6 +119,7 @@ std::string BridgeScript(const std::vector<std::string>& methodNames) {
   json::Writer(names).StringArray(methodNames);
   std::string script(kTemplate);
   replace(script, "@HANDLER@", jsonString(kMessageHandler));
+  replace(script, "@CLIPBOARD@", jsonString(kClipboardHandler));
   replace(script, "@DISPATCH@", jsonString(kDispatch));
   // Last, so no name can be taken for a placeholder.
   replace(script, "@NAMES@", names);

@@ -5,12 +5,18 @@
 //
 //   window.quillmere.App.<Method>(...args)  -> Promise of the JSON result
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
+//   window.quillmere.clipboard.readImage()  -> Promise of the clipboard's
+//                                              picture, base64 PNG
 //
 // A call posts the text "<name> <arguments as a JSON array>" to the script
 // message handler kMessageHandler and waits for its reply: the result's JSON
 // text, which the page parses; undefined for a method without result, which
 // the promise resolves with; or an error message, which becomes the message
 // of the Error that the promise rejects with.
+//
+// readImage posts to kClipboardHandler; its reply is the base64 text of the
+// picture's PNG bytes, or undefined when the clipboard holds text or no
+// picture.
 
 #include <string>
 #include <string_view>
@@ -19,6 +25,7 @@
 namespace quillmere::shell {
 
 inline constexpr std::string_view kMessageHandler = "quillmere";
+inline constexpr std::string_view kClipboardHandler = "quillmereClipboard";
 
 // The bridge for these bound method names. Names are written into the script
 // as JSON string literals, never as code. A name outside the list still gets

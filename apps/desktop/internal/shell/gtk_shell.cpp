@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/base64.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/clipboard_image.hpp"
 #include "shell/embedded_files.hpp"
 
 namespace quillmere::shell {
@@ -430,22 +432,30 @@ Result<std::string> invoke(const Options& options, Call& call) {
   }
 }
 
+// Only the app's own page reaches the backend and the clipboard; a message
+// from any other is refused here.
+bool refuseForeignPage(const State& state, WebKitScriptMessageReply* reply) {
+  const char* pageUri = state.view != nullptr ? webkit_web_view_get_uri(state.view) : nullptr;
+  if (pageUri != nullptr && IsAppUri(pageUri)) return false;
+  webkit_script_message_reply_return_error_message(reply, "call refused");
+  return true;
+}
+
+std::unique_ptr<PendingReply> pendingReply(JSCValue* message, WebKitScriptMessageReply* reply) {
+  return std::make_unique<PendingReply>(
+      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
+                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+}
+
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& state = *static_cast<State*>(data);
-  // Only the app's own page reaches the backend.
-  const char* pageUri = state.view != nullptr ? webkit_web_view_get_uri(state.view) : nullptr;
-  if (pageUri == nullptr || !IsAppUri(pageUri)) {
-    webkit_script_message_reply_return_error_message(reply, "call refused");
-    return TRUE;
-  }
+  if (refuseForeignPage(state, reply)) return TRUE;
   auto call = parseCall(message);
   if (!call) {
     webkit_script_message_reply_return_error_message(reply, call.error().text().c_str());
     return TRUE;
   }
-  auto pending = std::make_unique<PendingReply>(
-      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
-                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+  auto pending = pendingReply(message, reply);
   bool started = state.StartWorker([self = state.shared_from_this(), call = std::move(*call), pending = std::move(pending)]() mutable {
     Result<std::string> result = invoke(self->options, call);
     PostToMain([self, result = std::move(result), pending = std::move(pending)]() mutable {
@@ -455,6 +465,40 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
   });
   // Refused only after the main loop has ended, when no page is left to answer.
   (void)started;
+  return TRUE;
+}
+
+// ---- Clipboard ----
+
+// The page asks for the clipboard's picture when its paste event came empty.
+// The picture is read here, on the main thread, and encoded on a worker; the
+// reply is its PNG bytes in base64, or undefined when there is none.
+gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  if (refuseForeignPage(state, reply)) return TRUE;
+  ReadClipboardImage([self = state.shared_from_this(),
+                      pending = pendingReply(message, reply)](std::optional<ClipboardImage> image) mutable {
+    if (self->view == nullptr) return;
+    if (!image) {
+      pending->Settle(std::string());
+      return;
+    }
+    // The reply goes back with the result, so it is released on the main thread.
+    auto encode = [self, pending = std::move(pending), image = std::move(*image)]() mutable {
+      Result<std::string> text = image.Png();
+      if (text) {
+        std::string png = std::move(*text);
+        text->clear();
+        base64::Encode(*text, png);
+      }
+      PostToMain([self, pending = std::move(pending), text = std::move(text)]() mutable {
+        if (self->view != nullptr) pending->Settle(std::move(text));
+      });
+    };
+    // Refused only after the main loop has ended, when no page is left to answer.
+    (void)self->StartWorker(std::move(encode));
+  });
   return TRUE;
 }
 
@@ -689,6 +733,11 @@ Result<void> Run(const Options& options) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr);
   g_signal_connect(content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(onScriptMessage), state.get());
+  const std::string clipboardHandler(kClipboardHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), clipboardHandler.c_str(),
+                                                                         nullptr);
+  g_signal_connect(content.get(), ("script-message-with-reply-received::" + clipboardHandler).c_str(),
+                   G_CALLBACK(onClipboardMessage), state.get());
 
   state->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(), nullptr));

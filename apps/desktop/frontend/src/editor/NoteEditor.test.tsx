@@ -190,23 +190,32 @@ describe('NoteEditor', () => {
   const choose = (file: File) => {
     fireEvent.change(screen.getByTestId('picture-input'), { target: { files: [file] } });
   };
-  const paste = (itemType: string) => (file: File) => {
-    const clipboardData = { getData: () => '', items: [{ kind: 'file', type: itemType, getAsFile: () => file }] };
+  const pasteData = (clipboardData: object) => {
     const event = Object.assign(new Event('paste', { cancelable: true }), { clipboardData });
     pageEditor().dispatchCommand(PASTE_COMMAND, event as unknown as ClipboardEvent);
+    return event;
   };
+  const paste = (itemType: string) => (file: File) => {
+    pasteData({ getData: () => '', items: [{ kind: 'file', type: itemType, getAsFile: () => file }] });
+  };
+  // What the web view hands the page for a clipboard that holds only a picture.
+  const pasteNothing = () => pasteData({ getData: () => '', types: [], items: [], files: [] });
 
   it.each([
     { source: 'a chosen file without a type', put: choose, type: '', stored: 'application/octet-stream' },
     { source: 'a pasted picture', put: paste('image/webp'), type: 'image/png', stored: 'image/png' },
     { source: 'a pasted picture without a type', put: paste('image/webp'), type: '', stored: 'image/webp' },
+    { source: 'a picture the window read from the clipboard', put: pasteNothing, type: '', stored: 'image/png' },
   ])('stores $source as "$stored" and inserts it', async ({ put, type, stored }) => {
     const SaveNoteImage = vi.fn(async () => 'asset-1');
-    installEditorShell({
-      SaveNoteImage,
-      GetNoteImageDataURL: vi.fn(() => new Promise(() => {})),
-      ListBlockHighlightColors: vi.fn(async () => []),
-    });
+    installEditorShell(
+      {
+        SaveNoteImage,
+        GetNoteImageDataURL: vi.fn(() => new Promise(() => {})),
+        ListBlockHighlightColors: vi.fn(async () => []),
+      },
+      'R0lG',
+    );
     const { onChange, editor } = await openEditor('');
     await update(editor, () => $getRoot().selectEnd());
     await act(async () => put(new File([new Uint8Array([71, 73, 70])], 'shot', { type })));
