@@ -1,4 +1,4 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { $getRoot, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND } from 'lexical';
 import { Component, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -149,6 +149,26 @@ describe('NoteEditor', () => {
 
     const types = JSON.parse(lastSaved(onChange)).root.children.map((node: { type: string }) => node.type);
     expect(types).toEqual(['horizontalrule', 'paragraph']);
+  });
+
+  it.each([
+    { keys: [], focused: 'Text style' },
+    { keys: ['ArrowRight'], focused: 'Bold' },
+    { keys: ['ArrowRight', 'ArrowRight', 'ArrowLeft'], focused: 'Bold' },
+    { keys: ['ArrowLeft'], focused: 'Paragraph colour' },
+    { keys: ['End', 'ArrowRight'], focused: 'Text style' },
+    { keys: ['ArrowRight', 'Home'], focused: 'Text style' },
+  ])('makes the toolbar one Tab stop whose buttons $keys reach', async ({ keys, focused }) => {
+    await openEditor('');
+    const buttons = within(screen.getByRole('toolbar', { name: 'Formatting' })).getAllByRole('button');
+    await act(async () => buttons[0].focus());
+    for (const key of keys) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      await settle();
+    }
+
+    expect(buttons.filter((button) => button.tabIndex >= 0)).toEqual([document.activeElement]);
+    expect(document.activeElement?.getAttribute('aria-label')).toBe(focused);
   });
 
   it('links the selected text from the link field, opening in a new window', async () => {
