@@ -14,10 +14,26 @@
 #
 #   scripts/bench.sh pdf [ROUNDS]
 #
-# the PDF export (7 rounds by default, about four minutes).
+# the PDF export (7 rounds by default, about four minutes), and
+#
+#   scripts/bench.sh scroll [NOTES] [ROUNDS]
+#
+# the notes list scrolled with the mouse wheel in the window, on a virtual
+# display (about two minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+
+if [[ "${1:-}" == scroll ]]; then
+  shift
+  cmake -S . -B build-bench-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_BENCHMARKS=OFF >/dev/null
+  if ! cmake --build build-bench-window --target quillmere quillmere-driver -j "$(nproc)" \
+    >build-bench-window/build.log 2>&1; then
+    cat build-bench-window/build.log >&2
+    exit 1
+  fi
+  exec bench/scroll_benchmark.sh build-bench-window/bin/quillmere "$@"
+fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=OFF \
   -DQUILLMERE_BENCHMARKS=ON >/dev/null
 
