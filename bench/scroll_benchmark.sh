@@ -71,14 +71,8 @@ echo "filled $(sqlite3 "$db" 'SELECT count(*) FROM notes') notes in $(( $(now_ms
 
 # ---- The window ----
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+source "$(dirname "$0")/../scripts/virtual-display.sh"
+start_virtual_display "$work" || { echo "Xvfb did not start" >&2; exit 1; }
 
 HOME=$home XDG_CONFIG_HOME="" "$bin" >/dev/null 2>&1 </dev/null &
 pid=$!

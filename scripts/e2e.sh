@@ -61,19 +61,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual display of our own. Xvfb picks a free number itself and writes
-# it out, so runs started at the same moment never share one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
+source "$(dirname "$0")/virtual-display.sh"
+if ! start_virtual_display "$work"; then
   echo "e2e: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=:$(head -n 1 "$work/display")
 
 check() {  # check <ok: 0 or 1> <description>
   if [[ $1 -eq 0 ]]; then
