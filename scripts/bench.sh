@@ -22,7 +22,12 @@
 # start to the first row, key to paint, Ctrl+Q, a 5 MB note and the web
 # process's memory on stores of 1,000 and 100,000 notes, and the other
 # transports of long answers beside the kept one (about a quarter of an
-# hour; 1 GB of room under TMPDIR). --shots keeps screenshots (PPM).
+# hour; 1 GB of room under TMPDIR). --shots keeps screenshots (PPM), and
+#
+#   scripts/bench.sh scroll [NOTES] [ROUNDS]
+#
+# the notes list scrolled with the mouse wheel in the window, on a virtual
+# display (about two minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -42,6 +47,16 @@ if [[ "${1:-}" == window ]]; then
   args=(--app "$bin/quillmere" --detached "$bin/quillmere-saver-detached")
   for c in "${candidates[@]}"; do args+=(--candidate "$c=$bin/quillmere-answers-$c"); done
   exec "$bin/window_benchmark" "${args[@]}" "$@"
+elif [[ "${1:-}" == scroll ]]; then
+  shift
+  cmake -S . -B build-bench-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=ON \
+    -DQUILLMERE_BENCHMARKS=ON >/dev/null
+  if ! cmake --build build-bench-window --target quillmere quillmere-driver -j "$(nproc)" \
+    >build-bench-window/build.log 2>&1; then
+    cat build-bench-window/build.log >&2
+    exit 1
+  fi
+  exec bench/scroll_benchmark.sh build-bench-window/bin/quillmere "$@"
 fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=OFF \
   -DQUILLMERE_BENCHMARKS=ON >/dev/null

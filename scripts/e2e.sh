@@ -18,12 +18,17 @@
 # and a list, and goes out through the Export menu and the real save dialog,
 # the path typed into its name field, as Markdown, HTML and PDF, the first
 # right after the last key (the export writes the pending edits first).
-#
 # Run 6: a fresh home folder whose note the driver stored with text styles
 # that load a picture (as a body from outside the editor may). The note goes
 # out through the Export menu of its read view as HTML and PDF: the
 # document's style attributes keep the colour and lose the picture, and the
 # PDF shows the text and no picture.
+# Run 7: a fresh home folder. A PNG put on the clipboard by another program
+# (xclip) and pasted with Ctrl+V into a new note's body lands in the body as
+# a picture node and, byte for byte, in the note's image folder.
+# Run 8: a note whose body links to a relative address. A click on the link
+# in the read view leaves the page as it was, and Ctrl+Q still closes it
+# through the page's answer.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -40,10 +45,15 @@ mkdir -p "$artefacts"
 work=$(mktemp -d)
 pid=""
 xvfb=""
+clip=""
 passes=0
 failures=0
 
 cleanup() {
+  if [[ -n $clip ]]; then
+    kill "$clip" 2>/dev/null
+    wait "$clip" 2>/dev/null
+  fi
   if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -56,19 +66,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual display of our own. Xvfb picks a free number itself and writes
-# it out, so runs started at the same moment never share one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
+source "$(dirname "$0")/virtual-display.sh"
+if ! start_virtual_display "$work"; then
   echo "e2e: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=:$(head -n 1 "$work/display")
 
 check() {  # check <ok: 0 or 1> <description>
   if [[ $1 -eq 0 ]]; then
@@ -486,6 +488,70 @@ if [[ -n $wid ]]; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run6"
+
+# ---- Run 7: a picture pasted from the clipboard ----
+echo "== run 7: a PNG pasted from the clipboard into a new note"
+before=$failures
+home=$work/home7
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+convert -size 48x32 xc:'#3366cc' "$work/pasted.png"
+if start_new_note "$home" run7 "Pasted picture"; then
+  xdotool type --delay 15 "Above the picture"
+  # Another program owns the clipboard and offers the PNG alone, as a
+  # screenshot tool does; xclip serves it until it is stopped.
+  xclip -quiet -selection clipboard -t image/png -i "$work/pasted.png" 2>/dev/null &
+  clip=$!
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+v
+  asset_query="SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'assetId'"
+  node_query="SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'type' AND j.value = 'quillmere-image'"
+  wait_for_sql "$db" "$node_query" quillmere-image
+  check $? "the body holds a quillmere-image node ($(sqlite3 "$db" "SELECT body FROM notes" 2>&1))"
+  import -window "$wid" "$artefacts/run7-pasted.png"
+  note_id=$(sqlite3 "$db" "SELECT id FROM notes")
+  asset_id=$(sqlite3 "$db" "$asset_query")
+  cmp -s "$work/pasted.png" "$home/.config/quillmere/assets/$note_id/$asset_id.png"
+  check $? "the note's image folder holds the pasted PNG as assets/$note_id/$asset_id.png (screenshot $artefacts/run7-pasted.png)"
+  kill "$clip" 2>/dev/null
+  wait "$clip" 2>/dev/null
+  clip=""
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run7"
+
+# ---- Run 8: a relative link in the read view ----
+echo "== run 8: a click on a note's relative link leaves the page in place"
+before=$failures
+home=$work/home8
+mkdir -p "$home"
+link_body='{"root":{"children":[{"children":[{"children":[{"detail":0,"format":0,"mode":"normal","style":"","text":"Open the readme beside this note","type":"text","version":1}],"direction":"ltr","format":"","indent":0,"type":"link","version":1,"rel":null,"target":null,"title":null,"url":"./readme.md"}],"direction":"ltr","format":"","indent":0,"textFormat":0,"textStyle":"","type":"paragraph","version":1}],"direction":null,"format":"","indent":0,"type":"root","version":1}}'
+note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+# The body as a JSON string: it holds quotation marks and no backslashes.
+echo "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${link_body//\"/\\\"}\"]}" |
+  HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run8-saved" 2>&1
+[[ $(cat "$work/run8-saved") == '{"result":null}' ]]
+check $? "the driver stored a body with the link ./readme.md ($(cat "$work/run8-saved"))"
+start "$home" "$work/run8"
+wid=$(wait_for_page "$artefacts/run8-booted.png")
+check $? "the window shows the page (screenshot $artefacts/run8-booted.png)"
+if [[ -n $wid ]]; then
+  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/run8-list.png"
+  check $? "the note is in the list (screenshot $artefacts/run8-list.png)"
+  click_at "$wid" 160 245  # the note's row
+  wait_for_change "$wid" "$artefacts/run8-booted.png" 700x768+324+0 1000 "$artefacts/run8-read-view.png"
+  check $? "a click on the row opens the read view (screenshot $artefacts/run8-read-view.png)"
+  sleep 0.5  # the body's first paint settles
+  import -window "$wid" "$artefacts/run8-read-view.png"
+  click_at "$wid" 420 152  # the link, the body's first line
+  sleep 1.5
+  import -window "$wid" "$artefacts/run8-link-clicked.png"
+  changed=$(compare -metric AE "$artefacts/run8-read-view.png" "$artefacts/run8-link-clicked.png" null: 2>&1)
+  [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] < 2000 ))
+  check $? "the click on the link leaves the read view in place ($changed pixels differ; screenshot $artefacts/run8-link-clicked.png)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run8"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

@@ -16,7 +16,7 @@ std::string jsonString(std::string_view s) {
   return out;
 }
 
-// The script, with @NAMES@, @HANDLER@ and @DISPATCH@ filled in.
+// The script, with @NAMES@, @HANDLER@, @CLIPBOARD@ and @DISPATCH@ filled in.
 constexpr std::string_view kTemplate = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers[@HANDLER@];
@@ -143,9 +143,21 @@ constexpr std::string_view kTemplate = R"JS((() => {
     }
   };
 
+  // The picture a paste asks for, read by the window: the web view gives the
+  // page's paste event nothing for a clipboard that holds only a picture.
+  const clipboard = Object.freeze({
+    async readImage() {
+      try {
+        return await window.webkit.messageHandlers[@CLIPBOARD@].postMessage('');
+      } catch (error) {
+        throw new Error(messageOf(error));
+      }
+    },
+  });
+
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   Object.defineProperty(window, 'quillmere', {
-    value: Object.freeze({ App, events, request }),
+    value: Object.freeze({ App, events, request, clipboard }),
     enumerable: true,
   });
 })();
@@ -163,6 +175,7 @@ std::string BridgeScript(const std::vector<std::string>& methodNames) {
   json::Writer(names).StringArray(methodNames);
   std::string script(kTemplate);
   replace(script, "@HANDLER@", jsonString(kMessageHandler));
+  replace(script, "@CLIPBOARD@", jsonString(kClipboardHandler));
   replace(script, "@DISPATCH@", jsonString(kDispatch));
   replace(script, "@ANSWERS@", std::string(kAppOrigin) + std::string(kAnswersPath));
   // Last, so no name can be taken for a placeholder.

@@ -8,6 +8,8 @@
 //       text() hands over its JSON text, read(onSlice) the same text in
 //       slices as they come (either once), and discard() drops it unread
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
+//   window.quillmere.clipboard.readImage()  -> Promise of the clipboard's
+//                                              picture, base64 PNG
 //
 // A call posts the text "<name> <arguments as a JSON array>" to the script
 // message handler kMessageHandler and waits for its reply: the result's JSON
@@ -17,6 +19,10 @@
 // shell: the reply is then "@" and the answer's name, and the page fetches
 // its text from kAppOrigin + kAnswersPath + name, or drops it by fetching
 // kAppOrigin + kAnswersPath + "drop/" + name.
+//
+// readImage posts to kClipboardHandler; its reply is the base64 text of the
+// picture's PNG bytes, or undefined when the clipboard holds text or no
+// picture.
 
 #include <string>
 #include <string_view>
@@ -26,6 +32,7 @@ namespace quillmere::shell {
 
 inline constexpr std::string_view kMessageHandler = "quillmere";
 inline constexpr std::string_view kAnswersPath = "/__answers/";
+inline constexpr std::string_view kClipboardHandler = "quillmereClipboard";
 
 // The bridge for these bound method names. Names are written into the script
 // as JSON string literals, never as code. A name outside the list still gets

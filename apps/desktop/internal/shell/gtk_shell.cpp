@@ -21,10 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/base64.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/clipboard_image.hpp"
 #include "shell/embedded_files.hpp"
 
 namespace quillmere::shell {
@@ -535,15 +537,10 @@ struct PendingReply {
   ReplyPtr reply;
   GObjectPtr<JSCContext> context;
 
-  // The JSON text of a result, or undefined for a method without one. The
-  // text is handed over as it is, not copied: a list's is tens of megabytes.
-  void Settle(Result<std::string> result, StoredAnswers& answers) {
-    if (QUILLMERE_ANSWERS != kAnswersWhole && result && result->size() >= kStoredAnswerMinSize) {
-      // JSON never starts with "@" or "#".
-      const std::string name = (QUILLMERE_ANSWERS == kAnswersFetched ? "@" : "#") + answers.Keep(std::move(*result));
-      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), name.c_str()));
-      webkit_script_message_reply_return_value(reply.get(), value.get());
-    } else if (result && result->empty()) {
+  // The text of a result, or undefined for an empty one. The text is handed
+  // over as it is, not copied: a list's is tens of megabytes.
+  void Settle(Result<std::string> result) {
+    if (result && result->empty()) {
       GObjectPtr<JSCValue> value(jsc_value_new_undefined(context.get()));
       webkit_script_message_reply_return_value(reply.get(), value.get());
     } else if (result) {
@@ -556,6 +553,19 @@ struct PendingReply {
     } else {
       webkit_script_message_reply_return_error_message(reply.get(), text::ToValidUtf8(result.error().text()).c_str());
     }
+  }
+
+  // A bound call's JSON result, or undefined for a method without one. A
+  // long one waits in the shell, and the reply names it.
+  void SettleCall(Result<std::string> result, StoredAnswers& answers) {
+    if (QUILLMERE_ANSWERS != kAnswersWhole && result && result->size() >= kStoredAnswerMinSize) {
+      // JSON never starts with "@" or "#".
+      const std::string name = (QUILLMERE_ANSWERS == kAnswersFetched ? "@" : "#") + answers.Keep(std::move(*result));
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), name.c_str()));
+      webkit_script_message_reply_return_value(reply.get(), value.get());
+      return;
+    }
+    Settle(std::move(result));
   }
 };
 
@@ -614,14 +624,24 @@ bool answerSliceMessage(JSCValue* message, WebKitScriptMessageReply* reply, Stor
   return true;
 }
 
+// Only the app's own page reaches the backend and the clipboard; a message
+// from any other is refused here.
+bool refuseForeignPage(const State& state, WebKitScriptMessageReply* reply) {
+  const char* pageUri = state.view != nullptr ? webkit_web_view_get_uri(state.view) : nullptr;
+  if (pageUri != nullptr && IsAppUri(pageUri)) return false;
+  webkit_script_message_reply_return_error_message(reply, "call refused");
+  return true;
+}
+
+std::unique_ptr<PendingReply> pendingReply(JSCValue* message, WebKitScriptMessageReply* reply) {
+  return std::make_unique<PendingReply>(
+      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
+                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+}
+
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& state = *static_cast<State*>(data);
-  // Only the app's own page reaches the backend.
-  const char* pageUri = state.view != nullptr ? webkit_web_view_get_uri(state.view) : nullptr;
-  if (pageUri == nullptr || !IsAppUri(pageUri)) {
-    webkit_script_message_reply_return_error_message(reply, "call refused");
-    return TRUE;
-  }
+  if (refuseForeignPage(state, reply)) return TRUE;
   if (answerSliceMessage(message, reply, state.answers)) return TRUE;
 
   auto call = parseCall(message);
@@ -629,20 +649,52 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     webkit_script_message_reply_return_error_message(reply, call.error().text().c_str());
     return TRUE;
   }
-  auto pending = std::make_unique<PendingReply>(
-      PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
-                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+  auto pending = pendingReply(message, reply);
   const bool write = !state.options.isRead || !state.options.isRead(call->method);
   bool started = state.StartWorker([self = state.shared_from_this(), call = std::move(*call), pending = std::move(pending)]() mutable {
     Result<std::string> result = invoke(self->options, call);
     if (QUILLMERE_ANSWERS_ASCII && result) *result = AsciiJson(std::move(*result));
     PostToMain([self, result = std::move(result), pending = std::move(pending)]() mutable {
       // A reply for a window that is gone is dropped.
-      if (self->view != nullptr) pending->Settle(std::move(result), self->answers);
+      if (self->view != nullptr) pending->SettleCall(std::move(result), self->answers);
     });
   }, write);
   // Refused only after the main loop has ended, when no page is left to answer.
   (void)started;
+  return TRUE;
+}
+
+// ---- Clipboard ----
+
+// The page asks for the clipboard's picture when its paste event came empty.
+// The picture is read here, on the main thread, and encoded on a worker; the
+// reply is its PNG bytes in base64, or undefined when there is none.
+gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  if (refuseForeignPage(state, reply)) return TRUE;
+  ReadClipboardImage([self = state.shared_from_this(),
+                      pending = pendingReply(message, reply)](std::optional<ClipboardImage> image) mutable {
+    if (self->view == nullptr) return;
+    if (!image) {
+      pending->Settle(std::string());
+      return;
+    }
+    // The reply goes back with the result, so it is released on the main thread.
+    auto encode = [self, pending = std::move(pending), image = std::move(*image)]() mutable {
+      Result<std::string> text = image.Png();
+      if (text) {
+        std::string png = std::move(*text);
+        text->clear();
+        base64::Encode(*text, png);
+      }
+      PostToMain([self, pending = std::move(pending), text = std::move(text)]() mutable {
+        if (self->view != nullptr) pending->Settle(std::move(text));
+      });
+    };
+    // Refused only after the main loop has ended, when no page is left to answer.
+    (void)self->StartWorker(std::move(encode));
+  });
   return TRUE;
 }
 
@@ -758,10 +810,15 @@ void openInBrowser(const char* uri) {
   }
 }
 
-// The page stays on its own origin: every other navigation and every new
-// window is refused, and a link the user follows opens in the browser. Only
-// the gesture flag tells the user's navigations from the page's own: a
-// script's a.click() is classed as a link click too.
+// The page's own document, the one address the web view may load: a link
+// to another address of the origin, a relative one from a note among them,
+// would put a bare "not found" in place of the page.
+bool isPageDocument(const char* uri) { return std::string_view(uri) == kAppIndexUri; }
+
+// The page stays its own document: every other navigation and every new
+// window is refused, and a link the user follows to the web or to mail opens
+// in the browser. Only the gesture flag tells the user's navigations from the
+// page's own: a script's a.click() is classed as a link click too.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -770,7 +827,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri == nullptr) uri = "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && IsAppUri(uri)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isPageDocument(uri)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -872,6 +929,11 @@ Result<void> Run(const Options& options) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), nullptr);
   g_signal_connect(content.get(), ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(onScriptMessage), state.get());
+  const std::string clipboardHandler(kClipboardHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), clipboardHandler.c_str(),
+                                                                         nullptr);
+  g_signal_connect(content.get(), ("script-message-with-reply-received::" + clipboardHandler).c_str(),
+                   G_CALLBACK(onClipboardMessage), state.get());
 
   state->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(), nullptr));

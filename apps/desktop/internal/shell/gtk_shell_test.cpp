@@ -208,6 +208,50 @@ Result<Point> screenPoint(int x, int y) {
   return Point{ox + wx, oy + wy};
 }
 
+// What another program offers on the clipboard: each target's name and bytes.
+using Offer = std::vector<std::pair<std::string, std::string>>;
+
+// A picture of that size in the given gdk-pixbuf format.
+std::string picture(const char* format, int width, int height) {
+  GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  gdk_pixbuf_fill(image, 0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  const bool saved = gdk_pixbuf_save_to_buffer(image, &buffer, &size, format, nullptr, nullptr);
+  g_object_unref(image);
+  std::string bytes = saved ? std::string(buffer, size) : std::string();
+  g_free(buffer);
+  return bytes;
+}
+
+// Main thread. Puts the offer on the clipboard, which this process then owns.
+Result<std::string> offerOnClipboard(const std::string& name) {
+  static Offer offer;
+  if (name == "png") {
+    offer = {{"image/png", picture("png", 3, 2)}};
+  } else if (name == "bmp") {
+    offer = {{"image/bmp", picture("bmp", 5, 4)}};
+  } else if (name == "text and png") {
+    offer = {{"UTF8_STRING", "words"}, {"image/png", picture("png", 3, 2)}};
+  } else {
+    return Fail("no offer " + name);
+  }
+  std::vector<GtkTargetEntry> targets;
+  for (std::size_t i = 0; i < offer.size(); ++i) {
+    targets.push_back({offer[i].first.data(), 0, static_cast<guint>(i)});
+  }
+  auto give = [](GtkClipboard*, GtkSelectionData* data, guint info, gpointer) {
+    const std::string& bytes = offer[info].second;
+    gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                           reinterpret_cast<const guchar*>(bytes.data()), static_cast<gint>(bytes.size()));
+  };
+  if (!gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets.data(),
+                                   static_cast<guint>(targets.size()), give, nullptr, nullptr)) {
+    return Fail("clipboard refused the offer");
+  }
+  return std::string();
+}
+
 std::string jsonText(std::string_view s) {
   std::string out;
   json::AppendString(out, s);
@@ -221,7 +265,8 @@ class Harness {
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names = BoundMethods::Names();
-    for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "Hang", "Sleep", "Quit", "Long"}) {
+    for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "SetClipboard", "Hang", "Sleep",
+                          "Quit", "Long"}) {
       names.emplace_back(n);
     }
     return names;
@@ -245,6 +290,7 @@ class Harness {
       return jsonText(*bar);
     }
     if (method == "Menu") return onMain([path = text(0)] { return activateMenuItem(path); });
+    if (method == "SetClipboard") return onMain([name = text(0)] { return offerOnClipboard(name); });
     if (method == "ClickAt") {
       const int x = static_cast<int>(args.at(0).get_int64().value_unsafe());
       const int y = static_cast<int>(args.at(1).get_int64().value_unsafe());
@@ -440,6 +486,22 @@ TEST(WindowTest, MenusActOnThePageAndLeaveItsKeysAlone) {
       "page: ctrl+a ctrl+x: ",
       "page: ctrl+v: xy",
       "page: keys seen: ctrl+a ctrl+x ctrl+v ctrl+z ctrl+Z",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
+TEST(WindowTest, PasteHandsThePageTheClipboardsPictureAsPng) {
+  Outcome outcome = runWindow("paste");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  const std::vector<std::string> expected = {
+      "page: png by ctrl+v: PNG 3x2",
+      // Another picture type is encoded to PNG.
+      "page: bmp by Edit/Paste: PNG 5x4",
+      // A paste of text stays the web view's own.
+      "page: text and png by ctrl+v: no picture",
       "before-close",
       "shutdown",
       "run returned",

@@ -28,6 +28,10 @@ declare global {
       /** Returns the function that removes the subscription. */
       on(name: string, callback: BackendEventCallback): () => void;
     };
+    clipboard: {
+      /** The clipboard's picture as base64 PNG; undefined when it holds text or no picture. */
+      readImage(): Promise<string | undefined>;
+    };
   }
 
   interface Window {

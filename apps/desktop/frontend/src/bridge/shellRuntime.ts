@@ -18,3 +18,21 @@ export type FileDropCallback = (paths: string[]) => void;
 export function registerFileDrop(_callback: FileDropCallback): void {}
 
 export function unregisterFileDrop(): void {}
+
+/**
+ * The PNG bytes of the picture on the desktop's clipboard, read by the window;
+ * null when the clipboard holds text or no picture. The web view's paste
+ * event carries nothing for a clipboard that holds only a picture.
+ */
+export async function readClipboardImage(): Promise<Uint8Array | null> {
+  const base64 = await window.quillmere.clipboard.readImage();
+  if (!base64) {
+    return null;
+  }
+  const binary = atob(base64);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) {
+    bytes[i] = binary.charCodeAt(i);
+  }
+  return bytes;
+}

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { $getRoot, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND } from 'lexical';
 import { Component, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
@@ -134,6 +134,27 @@ describe('NoteEditor', () => {
     expect(list.children[0].children[0].text).toBe('a');
   });
 
+  it.each([
+    { first: '* c', then: '+ d', listState: { mdListMarker: '*' } },
+    { first: '+ c', then: '- d', listState: { mdListMarker: '+' } },
+    { first: '- c', then: '* d', listState: undefined },
+  ])('keeps the marker that started the list when "$then" joins it', async ({ first, then, listState }) => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, first);
+    for (let i = 0; i < 2; i++) {
+      await act(async () => {
+        editor.dispatchCommand(INSERT_PARAGRAPH_COMMAND, undefined);
+      });
+    }
+    await typeText(editor, then);
+
+    const [list, ...rest] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(rest).toEqual([]);
+    expect(list.children.map((item: { children: Array<{ text: string }> }) => item.children[0].text)).toEqual(['c', 'd']);
+    expect(list.$).toEqual(listState);
+  });
+
   it('turns a typed "--- " into a rule followed by an empty paragraph', async () => {
     const { onChange, editor } = await openEditor('');
     await update(editor, () => $getRoot().selectEnd());
@@ -141,6 +162,26 @@ describe('NoteEditor', () => {
 
     const types = JSON.parse(lastSaved(onChange)).root.children.map((node: { type: string }) => node.type);
     expect(types).toEqual(['horizontalrule', 'paragraph']);
+  });
+
+  it.each([
+    { keys: [], focused: 'Text style' },
+    { keys: ['ArrowRight'], focused: 'Bold' },
+    { keys: ['ArrowRight', 'ArrowRight', 'ArrowLeft'], focused: 'Bold' },
+    { keys: ['ArrowLeft'], focused: 'Paragraph colour' },
+    { keys: ['End', 'ArrowRight'], focused: 'Text style' },
+    { keys: ['ArrowRight', 'Home'], focused: 'Text style' },
+  ])('makes the toolbar one Tab stop whose buttons $keys reach', async ({ keys, focused }) => {
+    await openEditor('');
+    const buttons = within(screen.getByRole('toolbar', { name: 'Formatting' })).getAllByRole('button');
+    await act(async () => buttons[0].focus());
+    for (const key of keys) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      await settle();
+    }
+
+    expect(buttons.filter((button) => button.tabIndex >= 0)).toEqual([document.activeElement]);
+    expect(document.activeElement?.getAttribute('aria-label')).toBe(focused);
   });
 
   it('links the selected text from the link field, opening in a new window', async () => {
@@ -182,23 +223,32 @@ describe('NoteEditor', () => {
   const choose = (file: File) => {
     fireEvent.change(screen.getByTestId('picture-input'), { target: { files: [file] } });
   };
-  const paste = (itemType: string) => (file: File) => {
-    const clipboardData = { getData: () => '', items: [{ kind: 'file', type: itemType, getAsFile: () => file }] };
+  const pasteData = (clipboardData: object) => {
     const event = Object.assign(new Event('paste', { cancelable: true }), { clipboardData });
     pageEditor().dispatchCommand(PASTE_COMMAND, event as unknown as ClipboardEvent);
+    return event;
   };
+  const paste = (itemType: string) => (file: File) => {
+    pasteData({ getData: () => '', items: [{ kind: 'file', type: itemType, getAsFile: () => file }] });
+  };
+  // What the web view hands the page for a clipboard that holds only a picture.
+  const pasteNothing = () => pasteData({ getData: () => '', types: [], items: [], files: [] });
 
   it.each([
     { source: 'a chosen file without a type', put: choose, type: '', stored: 'application/octet-stream' },
     { source: 'a pasted picture', put: paste('image/webp'), type: 'image/png', stored: 'image/png' },
     { source: 'a pasted picture without a type', put: paste('image/webp'), type: '', stored: 'image/webp' },
+    { source: 'a picture the window read from the clipboard', put: pasteNothing, type: '', stored: 'image/png' },
   ])('stores $source as "$stored" and inserts it', async ({ put, type, stored }) => {
     const SaveNoteImage = vi.fn(async () => 'asset-1');
-    installEditorShell({
-      SaveNoteImage,
-      GetNoteImageDataURL: vi.fn(() => new Promise(() => {})),
-      ListBlockHighlightColors: vi.fn(async () => []),
-    });
+    installEditorShell(
+      {
+        SaveNoteImage,
+        GetNoteImageDataURL: vi.fn(() => new Promise(() => {})),
+        ListBlockHighlightColors: vi.fn(async () => []),
+      },
+      'R0lG',
+    );
     const { onChange, editor } = await openEditor('');
     await update(editor, () => $getRoot().selectEnd());
     await act(async () => put(new File([new Uint8Array([71, 73, 70])], 'shot', { type })));

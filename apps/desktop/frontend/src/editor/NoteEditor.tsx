@@ -1,8 +1,8 @@
 import { useLexicalComposerContext } from '@lexical/react/LexicalComposerContext';
 import { OnChangePlugin } from '@lexical/react/LexicalOnChangePlugin';
 import { mergeRegister } from '@lexical/utils';
-import type { EditorState } from 'lexical';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { $getRoot, type EditorState } from 'lexical';
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { useI18n } from '../context/LocaleProvider';
 import { NoteImagesProvider } from '../context/NoteImagesProvider';
 import { RichTextEditor } from '../kit/RichTextEditor';
@@ -24,6 +24,27 @@ export interface NoteEditorProps {
    * is called: a large note is not written out at every key.
    */
   onChange: (readBody: () => string) => void;
+  ref?: Ref<NoteEditorHandle>;
+}
+
+/** What the edit view around the editor may ask of it. */
+export interface NoteEditorHandle {
+  /** Focuses the body with the caret at its start. */
+  focusStart(): void;
+  /** Focuses the body with the caret at its end. */
+  focusEnd(): void;
+}
+
+function NoteEditorFocus({ handle }: { handle?: Ref<NoteEditorHandle> }) {
+  const [editor] = useLexicalComposerContext();
+  useImperativeHandle(handle, () => {
+    const focusAt = (end: boolean) => {
+      editor.getRootElement()?.focus({ preventScroll: true });
+      editor.update(() => (end ? $getRoot().selectEnd() : $getRoot().selectStart()));
+    };
+    return { focusStart: () => focusAt(false), focusEnd: () => focusAt(true) };
+  }, [editor]);
+  return null;
 }
 
 function NoteEditorPlugins({ noteId }: { noteId: string }) {
@@ -35,7 +56,7 @@ function NoteEditorPlugins({ noteId }: { noteId: string }) {
   return null;
 }
 
-function NoteEditorDocument({ noteId, body, onChange }: NoteEditorProps) {
+function NoteEditorDocument({ noteId, body, onChange, ref }: NoteEditorProps) {
   const { t } = useI18n();
   // The composer reads its first document once; later bodies of the same note are this editor's own.
   const [initialState] = useState(() => (body === '' ? undefined : () => $loadBody(body)));
@@ -60,6 +81,7 @@ function NoteEditorDocument({ noteId, body, onChange }: NoteEditorProps) {
         toolbar={<NoteEditorToolbar noteId={noteId} />}
       >
         <NoteEditorPlugins noteId={noteId} />
+        <NoteEditorFocus handle={ref} />
         <OnChangePlugin ignoreSelectionChange ignoreHistoryMergeTagChange onChange={handleChange} />
       </RichTextEditor>
     </NoteImagesProvider>

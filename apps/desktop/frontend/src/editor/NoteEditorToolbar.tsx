@@ -33,10 +33,10 @@ import {
 import { useEffect, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
 import { useI18n } from '../context/LocaleProvider';
 import type { MessageKey } from '../i18n/translate';
-import { Button, IconButton } from '../kit/Button';
+import { Button } from '../kit/Button';
 import { DropdownMenu, DropdownMenuItem } from '../kit/DropdownMenu';
 import { Popover } from '../kit/Popover';
-import { Toolbar, ToolbarSeparator } from '../kit/Toolbar';
+import { Toolbar, ToolbarButton, ToolbarSeparator } from '../kit/Toolbar';
 import { $highlightSelectedParagraphs, $setSelectedBlockType, type BlockType } from './blockFormat';
 import { insertImageFromBytes } from './insertImage';
 import { useHighlightPalette } from './useHighlightPalette';
@@ -124,7 +124,7 @@ function LinkPopover({ current, onApply }: { current: string | null; onApply: (u
       open={open}
       onOpenChange={changeOpen}
       trigger={
-        <IconButton label={t('editor.link')} aria-pressed={current !== null} icon={<Link size={ICON} aria-hidden />} />
+        <ToolbarButton label={t('editor.link')} aria-pressed={current !== null} icon={<Link size={ICON} aria-hidden />} />
       }
     >
       <form className="quillmere-link-form" onSubmit={submit}>
@@ -210,7 +210,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
     <Toolbar label={t('editor.toolbar')}>
       <DropdownMenu
         align="start"
-        trigger={<IconButton label={t('editor.textStyle')} icon={<Heading size={ICON} aria-hidden />} />}
+        trigger={<ToolbarButton label={t('editor.textStyle')} icon={<Heading size={ICON} aria-hidden />} />}
       >
         {TEXT_STYLES.map(({ type, label }) => (
           <DropdownMenuItem key={type} id={`text-style-${type}`} onSelect={() => run(() => $setSelectedBlockType(type))}>
@@ -220,7 +220,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
       </DropdownMenu>
       <ToolbarSeparator />
       {TEXT_FORMATS.map((format) => (
-        <IconButton
+        <ToolbarButton
           key={format}
           label={t(FORMAT_BUTTONS[format].label)}
           icon={FORMAT_BUTTONS[format].icon}
@@ -231,7 +231,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
       ))}
       <ToolbarSeparator />
       {BLOCK_BUTTONS.map(({ type, label, icon }) => (
-        <IconButton
+        <ToolbarButton
           key={type}
           label={t(label)}
           icon={icon}
@@ -240,7 +240,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
           onClick={() => run(() => $setSelectedBlockType(type))}
         />
       ))}
-      <IconButton
+      <ToolbarButton
         label={t('editor.rule')}
         icon={<SeparatorHorizontal size={ICON} aria-hidden />}
         onMouseDown={keepEditorFocus}
@@ -248,7 +248,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
       />
       <ToolbarSeparator />
       <LinkPopover current={state.linkUrl} onApply={(url) => run(() => $applyLink(url))} />
-      <IconButton
+      <ToolbarButton
         label={t('editor.picture')}
         icon={<ImagePlus size={ICON} aria-hidden />}
         onMouseDown={keepEditorFocus}
@@ -257,7 +257,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
       <input ref={fileInput} type="file" accept="image/*" hidden onChange={choosePicture} data-testid="picture-input" />
       <DropdownMenu
         align="start"
-        trigger={<IconButton label={t('editor.highlight')} icon={<Highlighter size={ICON} aria-hidden />} />}
+        trigger={<ToolbarButton label={t('editor.highlight')} icon={<Highlighter size={ICON} aria-hidden />} />}
       >
         {palette.map((color) => (
           <DropdownMenuItem

@@ -18,6 +18,13 @@ describe('textDirection', () => {
     ['\u05b0abc', 'ltr'], // so is a Hebrew point
     ['١٢٣ abc', 'ltr'], // Arabic-Indic digits are digits
     ['\u200fabc', 'rtl'], // the right-to-left mark is strong
+    ['\u{10C00}', 'rtl'], // Old Turkic
+    ['\u{10F70}', 'rtl'], // Old Uyghur
+    ['\u{1E900}', 'rtl'], // Adlam
+    ['\u05ff', 'rtl'], // unassigned in the Hebrew block
+    ['Ⓐ', 'ltr'], // strong, but no letter
+    ['⠁א', 'ltr'], // Braille is strong too
+    ['\u{1D400}', 'ltr'], // outside the basic plane
     ['123 !?', null],
     ['', null],
   ])('%j is %s', (text, expected) => {

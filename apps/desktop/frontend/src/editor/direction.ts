@@ -15,29 +15,23 @@ import {
   type LexicalNode,
 } from 'lexical';
 import { isNestedListWrapper } from './listItems';
+import { strongDirection } from './strongDirection';
 
 export type TextDirection = 'ltr' | 'rtl' | null;
 
-// Letters (and letter-like numerals) are the strong characters; marks, digits,
-// punctuation and spaces are passed over. A letter of a right-to-left script,
-// or the right-to-left mark, makes the text right-to-left.
-const STRONG = /[\p{L}\p{Nl}\u200E\u200F]/u;
-const RTL_SCRIPTS = [
-  'Adlam', 'Arabic', 'Avestan', 'Chorasmian', 'Cypriot', 'Elymaic', 'Hanifi_Rohingya', 'Hatran', 'Hebrew',
-  'Imperial_Aramaic', 'Inscriptional_Pahlavi', 'Inscriptional_Parthian', 'Kharoshthi', 'Lydian', 'Mandaic',
-  'Manichaean', 'Mende_Kikakui', 'Meroitic_Cursive', 'Meroitic_Hieroglyphs', 'Nabataean', 'Nko', 'Old_Hungarian',
-  'Old_North_Arabian', 'Old_Sogdian', 'Old_South_Arabian', 'Palmyrene', 'Phoenician', 'Psalter_Pahlavi',
-  'Samaritan', 'Sogdian', 'Syriac', 'Thaana', 'Yezidi',
-];
-const RTL = new RegExp(`[\\u200F${RTL_SCRIPTS.map((script) => `\\p{Script=${script}}`).join('')}]`, 'u');
-
-/** Direction of the first strongly directional character of text, or null. */
+/**
+ * Direction of the first strongly directional character of text (Unicode
+ * bidirectional class L, R or AL), or null; marks, digits, punctuation and
+ * spaces are passed over.
+ */
 export function textDirection(text: string): TextDirection {
-  const strong = STRONG.exec(text);
-  if (strong === null) {
-    return null;
+  for (const character of text) {
+    const direction = strongDirection(character.codePointAt(0)!);
+    if (direction !== null) {
+      return direction;
+    }
   }
-  return RTL.test(strong[0]) ? 'rtl' : 'ltr';
+  return null;
 }
 
 // Blocks whose direction comes from their own text, and blocks that never have one.

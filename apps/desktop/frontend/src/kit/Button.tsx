@@ -1,4 +1,5 @@
-import { forwardRef, type ButtonHTMLAttributes, type ReactNode } from 'react';
+import * as RadixTooltip from '@radix-ui/react-tooltip';
+import { forwardRef, useState, type ButtonHTMLAttributes, type ReactNode } from 'react';
 
 export type ButtonVariant = 'solid' | 'outline' | 'ghost';
 export type ButtonSize = 'sm' | 'md';
@@ -26,20 +27,38 @@ export interface IconButtonProps extends Omit<ButtonProps, 'children'> {
   icon: ReactNode;
 }
 
+/**
+ * A button that shows only its icon, with its label as a tooltip on hover
+ * and keyboard focus. The tooltip is the page's own, so it closes when the
+ * menu or popover that the button opens is open (the menu's trigger marks
+ * the button expanded) and goes with the button when it leaves the page.
+ */
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
   { label, icon, variant = 'ghost', size = 'md', className, type = 'button', ...rest },
   ref,
 ) {
+  const [tooltipOpen, setTooltipOpen] = useState(false);
+  const expanded = rest['aria-expanded'] === true || rest['aria-expanded'] === 'true';
   return (
-    <button
-      ref={ref}
-      type={type}
-      aria-label={label}
-      title={label}
-      className={classes('quillmere-icon-button', variant, size, className)}
-      {...rest}
-    >
-      {icon}
-    </button>
+    <RadixTooltip.Provider delayDuration={500}>
+      <RadixTooltip.Root open={tooltipOpen && !expanded} onOpenChange={setTooltipOpen}>
+        <RadixTooltip.Trigger asChild>
+          <button
+            ref={ref}
+            type={type}
+            aria-label={label}
+            className={classes('quillmere-icon-button', variant, size, className)}
+            {...rest}
+          >
+            {icon}
+          </button>
+        </RadixTooltip.Trigger>
+        <RadixTooltip.Portal>
+          <RadixTooltip.Content className="quillmere-tooltip" side="top" sideOffset={4} collisionPadding={4}>
+            {label}
+          </RadixTooltip.Content>
+        </RadixTooltip.Portal>
+      </RadixTooltip.Root>
+    </RadixTooltip.Provider>
   );
 });

@@ -1,4 +1,4 @@
-import { TRANSFORMERS } from '@lexical/markdown';
+import { TRANSFORMERS, UNORDERED_LIST } from '@lexical/markdown';
 import { LexicalComposer } from '@lexical/react/LexicalComposer';
 import { HistoryPlugin } from '@lexical/react/LexicalHistoryPlugin';
 import { HorizontalRulePlugin } from '@lexical/react/LexicalHorizontalRulePlugin';
@@ -7,10 +7,11 @@ import { ListPlugin } from '@lexical/react/LexicalListPlugin';
 import { MarkdownShortcutPlugin } from '@lexical/react/LexicalMarkdownShortcutPlugin';
 import type { ReactNode } from 'react';
 import { RichTextBody, richTextConfig, type RichTextDocumentProps } from './richTextConfig';
+import { BULLET_LIST } from './bulletListShortcut';
 import { HORIZONTAL_RULE } from './horizontalRuleShortcut';
 import './richText.css';
 
-const SHORTCUTS = [HORIZONTAL_RULE, ...TRANSFORMERS];
+const SHORTCUTS = [HORIZONTAL_RULE, ...TRANSFORMERS.map((shortcut) => (shortcut === UNORDERED_LIST ? BULLET_LIST : shortcut))];
 
 export interface RichTextEditorProps extends RichTextDocumentProps {
   /** Accessible name of the editable area. */

@@ -1,14 +1,29 @@
-import type { ReactNode } from 'react';
+import * as RadixToolbar from '@radix-ui/react-toolbar';
+import { forwardRef, type ReactNode } from 'react';
+import { IconButton, type IconButtonProps } from './Button';
 import './richText.css';
 
+/**
+ * A row of controls that is one stop of the Tab key: the arrow keys move
+ * between its buttons, and Tab leaves it from the one last focused.
+ */
 export function Toolbar({ label, children }: { label: string; children: ReactNode }) {
   return (
-    <div className="quillmere-toolbar" role="toolbar" aria-label={label}>
+    <RadixToolbar.Root className="quillmere-toolbar" aria-label={label} loop>
       {children}
-    </div>
+    </RadixToolbar.Root>
   );
 }
 
 export function ToolbarSeparator() {
-  return <span className="quillmere-toolbar-separator" role="separator" aria-orientation="vertical" />;
+  return <RadixToolbar.Separator className="quillmere-toolbar-separator" />;
 }
+
+/** The kit's icon button as a stop of the toolbar; it may also be a menu's or a popover's trigger. */
+export const ToolbarButton = forwardRef<HTMLButtonElement, IconButtonProps>(function ToolbarButton(props, ref) {
+  return (
+    <RadixToolbar.Button asChild>
+      <IconButton ref={ref} {...props} />
+    </RadixToolbar.Button>
+  );
+});

@@ -1,8 +1,8 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { ListParticipantNames } from '../bridge/appBridge';
 import type { Note } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
-import { NoteEditor } from '../editor/NoteEditor';
+import { NoteEditor, type NoteEditorHandle } from '../editor/NoteEditor';
 import { MultiSelector } from '../kit/MultiSelector';
 import { TextField } from '../kit/TextField';
 import { useNoteBodySave, useNoteDateSave, useNoteParticipantsSave, useNoteTitleSave } from '../saves/noteSavers';
@@ -29,6 +29,30 @@ export function NoteEditView({ note }: NoteEditViewProps) {
   const dateSave = useNoteDateSave(note.id);
   const participantsSave = useNoteParticipantsSave(note.id);
   const bodySave = useNoteBodySave(note.id);
+  const editor = useRef<NoteEditorHandle>(null);
+
+  // Enter in the title goes on to the body, as the next line of the note.
+  const titleKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      editor.current?.focusStart();
+    }
+  };
+
+  // A press in the empty space below the body's last block puts the caret at
+  // its end, as on a page: on the body's own boxes, never on a control.
+  const pressBelowBody = (event: MouseEvent<HTMLDivElement>) => {
+    const content = event.currentTarget.querySelector('[data-lexical-editor]');
+    const target = event.target;
+    if (event.button !== 0 || content === null || !(target instanceof Element) || !target.contains(content)) {
+      return;
+    }
+    const last = content.lastElementChild ?? content;
+    if (event.clientY > last.getBoundingClientRect().bottom) {
+      event.preventDefault();
+      editor.current?.focusEnd();
+    }
+  };
 
   useEffect(() => {
     let active = true;
@@ -45,7 +69,7 @@ export function NoteEditView({ note }: NoteEditViewProps) {
   }, []);
 
   return (
-    <div className="quillmere-note-edit">
+    <div className="quillmere-note-edit" onMouseDown={pressBelowBody}>
       <TextField
         className="quillmere-title-field"
         label={t('note.title')}
@@ -54,6 +78,7 @@ export function NoteEditView({ note }: NoteEditViewProps) {
         value={title}
         // A new note starts with its title.
         autoFocus={note.title === ''}
+        onKeyDown={titleKeyDown}
         onValueChange={(value) => {
           setTitle(value);
           titleSave.schedule(value);
@@ -87,7 +112,12 @@ export function NoteEditView({ note }: NoteEditViewProps) {
         />
       </div>
       <div className="quillmere-note-body">
-        <NoteEditor noteId={note.id} body={note.body} onChange={BODY_SAVER_DETACHED ? ignoreBody : bodySave.scheduleRead} />
+        <NoteEditor
+          ref={editor}
+          noteId={note.id}
+          body={note.body}
+          onChange={BODY_SAVER_DETACHED ? ignoreBody : bodySave.scheduleRead}
+        />
       </div>
     </div>
   );

@@ -4,6 +4,12 @@ import { ListItem } from '../bridge/bindingModels';
 import { LocaleProvider } from '../context/LocaleProvider';
 import { installFakeShell } from '../test/fakeShell';
 import { NoteList, ROW_HEIGHT } from './NoteList';
+import { formatNoteDate } from './noteDate';
+
+vi.mock('./noteDate', async (importOriginal) => {
+  const original = await importOriginal<typeof import('./noteDate')>();
+  return { ...original, formatNoteDate: vi.fn(original.formatNoteDate) };
+});
 
 const VIEWPORT = 600;
 
@@ -51,6 +57,31 @@ describe('NoteList', () => {
 
     fireEvent.click(screen.getByText('Note 50003'));
     expect(onOpen).toHaveBeenCalledWith(items[50_003]);
+  });
+
+  it.each([
+    { name: 'less than a row', by: ROW_HEIGHT / 2, rendered: 0 },
+    { name: 'three rows', by: 3 * ROW_HEIGHT, rendered: 3 },
+  ])('does render only the rows that come into view when the list scrolls by $name', async ({ by, rendered }) => {
+    render(
+      <LocaleProvider>
+        <NoteList items={notes(10_000)} selectedId={null} onOpen={vi.fn()} emptyText="" />
+      </LocaleProvider>,
+    );
+    await act(async () => {});
+    const list = document.querySelector('.quillmere-list')!;
+    await act(async () => {
+      list.scrollTop = 1000 * ROW_HEIGHT;
+      fireEvent.scroll(list);
+    });
+    vi.mocked(formatNoteDate).mockClear();
+
+    await act(async () => {
+      list.scrollTop += by;
+      fireEvent.scroll(list);
+    });
+    // Each row formats its date once, when it renders.
+    expect(formatNoteDate).toHaveBeenCalledTimes(rendered);
   });
 
   it('does start other rows at the top, and keep the place when the same rows are listed again', async () => {

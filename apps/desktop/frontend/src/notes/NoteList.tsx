@@ -1,12 +1,14 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Pin } from 'lucide-react';
-import { useLayoutEffect, useRef } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef } from 'react';
 import type { ListItem } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
 import { formatNoteDate } from './noteDate';
 
 /** Every row has this height, so the list can place rows it has not drawn. */
 export const ROW_HEIGHT = 84;
+
+const rowHeight = () => ROW_HEIGHT;
 
 export interface NoteListProps {
   items: ListItem[];
@@ -17,6 +19,40 @@ export interface NoteListProps {
   /** Names what the rows are (view and search); other rows than before start at the top. */
   scrollKey?: string;
 }
+
+interface NoteRowProps {
+  item: ListItem;
+  start: number;
+  selected: boolean;
+  onOpen: (item: ListItem) => void;
+  untitled: string;
+  pinned: string;
+  bcp47: string;
+}
+
+// A row renders when it comes into view and when what it shows changes, not
+// again whenever the rows in view change: its props stay the same meanwhile.
+const NoteRow = memo(function NoteRow({ item, start, selected, onOpen, untitled, pinned, bcp47 }: NoteRowProps) {
+  return (
+    <div role="listitem" className="quillmere-list-slot" style={{ height: ROW_HEIGHT, transform: `translateY(${start}px)` }}>
+      <button
+        type="button"
+        className="quillmere-list-row"
+        aria-current={selected ? 'true' : undefined}
+        onClick={() => onOpen(item)}
+      >
+        <span className="quillmere-list-row-head">
+          <span className={item.title ? 'quillmere-list-row-title' : 'quillmere-list-row-title quillmere-untitled'}>
+            {item.title || untitled}
+          </span>
+          {item.isPinned && <Pin size={13} className="quillmere-list-row-pin" aria-label={pinned} />}
+        </span>
+        <span className="quillmere-list-row-preview">{item.preview}</span>
+        <span className="quillmere-list-row-date">{formatNoteDate(item.noteDate, bcp47)}</span>
+      </button>
+    </div>
+  );
+});
 
 /** The rows of the notes list; only those in or near the visible part are in the page. */
 export function NoteList({ items, selectedId, onOpen, emptyText, scrollKey = '' }: NoteListProps) {
@@ -30,13 +66,26 @@ export function NoteList({ items, selectedId, onOpen, emptyText, scrollKey = '' 
     }
     shownKey.current = scrollKey;
   }, [scrollKey]);
+  // The same function while the rows stay the same: a new one makes the list
+  // place every row again.
+  const itemKey = useCallback((index: number) => items[index].id, [items]);
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_HEIGHT,
-    getItemKey: (index) => items[index].id,
+    estimateSize: rowHeight,
+    getItemKey: itemKey,
     overscan: 4,
+    // Renders the list again only when the range of rows in view changes or
+    // scrolling starts or stops, not at every scroll position. The rows are
+    // not registered with the virtualizer, so it moves none of them itself.
+    directDomUpdates: true,
   });
+  const latestOnOpen = useRef(onOpen);
+  latestOnOpen.current = onOpen;
+  const open = useCallback((item: ListItem) => latestOnOpen.current(item), []);
+
+  const untitled = t('note.untitled');
+  const pinned = t('nav.pinned');
 
   return (
     <div ref={scrollRef} className="quillmere-list">
@@ -44,33 +93,18 @@ export function NoteList({ items, selectedId, onOpen, emptyText, scrollKey = '' 
         emptyText !== null && <p className="quillmere-list-empty">{emptyText}</p>
       ) : (
         <div className="quillmere-list-rows" role="list" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((row) => {
-            const item = items[row.index];
-            return (
-              <div
-                key={row.key}
-                role="listitem"
-                className="quillmere-list-slot"
-                style={{ height: ROW_HEIGHT, transform: `translateY(${row.start}px)` }}
-              >
-                <button
-                  type="button"
-                  className="quillmere-list-row"
-                  aria-current={item.id === selectedId ? 'true' : undefined}
-                  onClick={() => onOpen(item)}
-                >
-                  <span className="quillmere-list-row-head">
-                    <span className={item.title ? 'quillmere-list-row-title' : 'quillmere-list-row-title quillmere-untitled'}>
-                      {item.title || t('note.untitled')}
-                    </span>
-                    {item.isPinned && <Pin size={13} className="quillmere-list-row-pin" aria-label={t('nav.pinned')} />}
-                  </span>
-                  <span className="quillmere-list-row-preview">{item.preview}</span>
-                  <span className="quillmere-list-row-date">{formatNoteDate(item.noteDate, bcp47)}</span>
-                </button>
-              </div>
-            );
-          })}
+          {virtualizer.getVirtualItems().map((row) => (
+            <NoteRow
+              key={row.key}
+              item={items[row.index]}
+              start={row.start}
+              selected={items[row.index].id === selectedId}
+              onOpen={open}
+              untitled={untitled}
+              pinned={pinned}
+              bcp47={bcp47}
+            />
+          ))}
         </div>
       )}
     </div>

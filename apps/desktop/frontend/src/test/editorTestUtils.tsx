@@ -19,9 +19,9 @@ if (typeof Range.prototype.getBoundingClientRect !== 'function') {
 
 type BoundMethod = Mock<(...args: unknown[]) => Promise<unknown>>;
 
-/** A shell whose language is English, plus the given bound methods. */
-export function installEditorShell(methods: Record<string, BoundMethod> = {}) {
-  return installFakeShell({ GetLanguage: vi.fn(async () => 'en'), ...methods });
+/** A shell whose language is English, plus the given bound methods and clipboard picture (base64 PNG). */
+export function installEditorShell(methods: Record<string, BoundMethod> = {}, clipboardImage?: string) {
+  return installFakeShell({ GetLanguage: vi.fn(async () => 'en'), ...methods }, clipboardImage);
 }
 
 /** Renders inside the providers the note views need, and lets their effects settle. */

@@ -4,9 +4,13 @@ type Listener = (...args: unknown[]) => void;
 
 /**
  * Installs a stand-in for what the desktop shell injects: bound methods are the
- * given vi.fn()s, and emit() delivers a backend event to the page's listeners.
+ * given vi.fn()s, the window's clipboard holds the given base64 PNG (or no
+ * picture), and emit() delivers a backend event to the page's listeners.
  */
-export function installFakeShell(methods: Record<string, Mock<(...args: unknown[]) => Promise<unknown>>> = {}) {
+export function installFakeShell(
+  methods: Record<string, Mock<(...args: unknown[]) => Promise<unknown>>> = {},
+  clipboardImage: string | undefined = undefined,
+) {
   const listeners = new Map<string, Set<Listener>>();
   const on = vi.fn((name: string, callback: Listener) => {
     const forName = listeners.get(name) ?? new Set<Listener>();
@@ -41,9 +45,11 @@ export function installFakeShell(methods: Record<string, Mock<(...args: unknown[
       discard: () => {},
     };
   });
-  window.quillmere = { App: methods, events: { on }, request };
+  const readImage = vi.fn(async () => clipboardImage);
+  window.quillmere = { App: methods, events: { on }, request, clipboard: { readImage } };
   return {
     on,
+    readImage,
     /** Called with the method's name whenever an answer of request() is read. */
     reads,
     emit(name: string, ...args: unknown[]) {

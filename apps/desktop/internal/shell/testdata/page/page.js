@@ -98,6 +98,11 @@ const scenarios = {
     byId('user-key').focus();
     await pressKeys('Return');
     await clickOn('user-blank');
+    // Addresses of the page's own origin, as a note's links may hold them.
+    await clickOn('user-relative');
+    await clickOn('user-root');
+    await clickOn('user-fragment');
+    await sleep(300);
     await report(`still at ${location.href}`);
     await App.Quit();
   },
@@ -127,6 +132,48 @@ const scenarios = {
     await report(`ctrl+v: ${await keys('ctrl+v')}`);
     await keys('ctrl+z', 'ctrl+shift+z');
     await report(`keys seen: ${seen.join(' ')}`);
+    await App.Quit();
+  },
+
+  async paste() {
+    // The page's paste asks the window for the clipboard's picture; the
+    // report tells whether one came, and that it decodes as PNG.
+    const editor = byId('editor');
+    let settle = () => {};
+    editor.addEventListener('paste', (event) => {
+      event.preventDefault();
+      settle(
+        (async () => {
+          const base64 = await window.quillmere.clipboard.readImage();
+          if (base64 === undefined) {
+            return 'no picture';
+          }
+          const image = new Image();
+          image.src = `data:image/png;base64,${base64}`;
+          await image.decode();
+          const kind = base64.startsWith('iVBORw0KGgo') ? 'PNG' : 'not PNG';
+          return `${kind} ${image.naturalWidth}x${image.naturalHeight}`;
+        })(),
+      );
+    });
+    await clickOn('editor');
+    for (const [offer, how] of [
+      ['png', 'ctrl+v'],
+      ['bmp', 'Edit/Paste'],
+      ['text and png', 'ctrl+v'],
+    ]) {
+      const pasted = new Promise((resolve) => {
+        settle = resolve;
+      });
+      await App.SetClipboard(offer);
+      if (how === 'ctrl+v') {
+        await App.Keys(['ctrl+v']);
+      } else {
+        await App.Menu(how);
+      }
+      const timeout = sleep(10000).then(() => 'no paste event');
+      await report(`${offer} by ${how}: ${await Promise.race([pasted, timeout])}`);
+    }
     await App.Quit();
   },
 
