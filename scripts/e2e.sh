@@ -86,7 +86,8 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # Starts the program with its own home folder; sets pid.
 start() {  # start <home> <log prefix>
-  HOME=$1 XDG_CONFIG_HOME="" "$bin" >"$2.out" 2>"$2.err" </dev/null &
+  # GTK's own settings (the file chooser's) stay in memory: no session bus.
+  HOME=$1 XDG_CONFIG_HOME="" GSETTINGS_BACKEND=memory "$bin" >"$2.out" 2>"$2.err" </dev/null &
   pid=$!
 }
 
@@ -195,11 +196,15 @@ start_new_note() {  # start_new_note <home> <run name> <title>
   click_at "$wid" 250 27  # New note
   wait_for_sql "$1/.config/quillmere/notes.db" "SELECT count(*) FROM notes" 1
   check $? "New note created a note"
-  sleep 0.5  # the edit view opens with the title field focused
+  # The edit view opens with the title field focused.
+  wait_for_change "$wid" "$artefacts/$2-booted.png" 700x768+324+0 1000 "$artefacts/$2-edit-view.png"
+  check $? "the edit view opens (screenshot $artefacts/$2-edit-view.png)"
   xdotool type --delay 15 "$3"
-  # The web view hands keys and clicks to the page in separate queues; let
-  # the title's letters arrive before the click moves the focus.
-  sleep 0.5
+  # The web view hands keys and clicks to the page in separate queues; the
+  # click waits until the title's letters have arrived, which their save
+  # shows.
+  wait_for_sql "$1/.config/quillmere/notes.db" "SELECT title FROM notes" "$3"
+  check $? "the title reached the page and was saved"
   click_at "$wid" 670 330  # into the body editor
   sleep 0.3
 }
