@@ -41,9 +41,7 @@ class FakeBrowser {
   const std::string& path() const { return path_; }
   // The conversion's options for this browser; it may write beside itself.
   PdfConversionOptions options(const std::string& root, std::chrono::milliseconds limit = kPatient) const {
-    PdfConversionOptions o{{path_}, limit, root};
-    o.alsoWritable = {bin_.path()};
-    return o;
+    return {.browsers = {path_}, .timeLimit = limit, .tempRoot = root, .alsoWritable = {bin_.path()}};
   }
   std::string calls() const { return testing::Exists(path_ + ".calls") ? testing::ReadFile(path_ + ".calls") : ""; }
   int runs() const {
@@ -183,7 +181,7 @@ TEST(PdfConversionTest, EveryFailureIsReportedAndLeavesNothingBehind) {
 TEST(PdfConversionTest, FailsBeforeStartingWhenNothingCanBeSetUp) {
   testing::TempDir root;
   FakeBrowser browser{std::string(kWritesPdf)};
-  const PdfConversionOptions noBrowser{.browsers = {}, .timeLimit = kPatient, .tempRoot = root.path()};
+  const PdfConversionOptions noBrowser{.browsers = {}, .timeLimit = kPatient, .tempRoot = root.path(), .alsoWritable = {}};
   EXPECT_EQ(kNoPdfBrowser, ErrorText(ConvertHTMLBytesToPDF("<p>x</p>", noBrowser)));
   PdfConversionOptions noSandbox = browser.options(root.path());
   noSandbox.sandbox = root / "bwrap";
@@ -241,7 +239,7 @@ TEST(PdfConversionTest, RealBrowserPrintsTextAndPicture) {
       "<h1>Árvíztűrő tükörfúrógép</h1><p>Καλημέρα κόσμε</p>"
       "<img alt=\"dot\" width=\"40\" height=\"40\" src=\"data:image/png;base64," + std::string(testing::kSmallPngBase64) + "\">"
       "</body></html>\n";
-  auto pdf = ConvertHTMLBytesToPDF(html, {DefaultPdfBrowsers(), kPdfAttemptTimeLimit, root.path()});
+  auto pdf = ConvertHTMLBytesToPDF(html, {.browsers = DefaultPdfBrowsers(), .timeLimit = kPdfAttemptTimeLimit, .tempRoot = root.path(), .alsoWritable = {}});
   ASSERT_TRUE(pdf) << pdf.error().text();
   EXPECT_TRUE(pdf->starts_with("%PDF-"));
   EXPECT_TRUE(leftovers(root.path()).empty());
@@ -277,7 +275,7 @@ TEST(PdfConversionTest, RealBrowserRunsNoScriptReachesNoAddressAndReadsNoOtherFi
       "<iframe src=\"file:///proc/self/environ\"></iframe>"
       "<img width=\"40\" height=\"40\" src=\"" + dot + "\">"
       "</body></html>\n";
-  auto pdf = ConvertHTMLBytesToPDF(html, {DefaultPdfBrowsers(), kPdfAttemptTimeLimit, root.path()});
+  auto pdf = ConvertHTMLBytesToPDF(html, {.browsers = DefaultPdfBrowsers(), .timeLimit = kPdfAttemptTimeLimit, .tempRoot = root.path(), .alsoWritable = {}});
   ASSERT_TRUE(pdf) << pdf.error().text();
   const std::string text = testing::PdfText(*pdf);
   EXPECT_NE(std::string::npos, text.find("VISIBLE-TEXT")) << text;
