@@ -1,55 +1,27 @@
 #include "shell/gtk_shell.hpp"
 
 #include <gtk/gtk.h>
-#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "base/base64.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
-#include "base/uuid.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/clipboard_image.hpp"
 #include "shell/embedded_files.hpp"
+#include "shell/gtk_state.hpp"
+#include "shell/stored_answers.hpp"
 
-namespace quillmere::shell {
-namespace {
-
-// Owners of GLib references.
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct ReplyUnref {
-  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-};
-using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
-
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
-
-using Task = std::move_only_function<void()>;
+namespace quillmere::shell::gtk {
 
 // Runs the task on the main thread, from its loop. The heap closure is freed
 // by the destroy notify, on the main thread too, so it may own GTK and
@@ -64,47 +36,7 @@ void PostToMain(Task task) {
       new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
 }
 
-// The answer of a dialog, handed from the main thread to the waiting worker.
-class DialogAnswer {
- public:
-  // The first answer counts.
-  void Set(Result<std::string> value) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (value_) return;
-      value_ = std::move(value);
-    }
-    cv_.notify_all();
-  }
-
-  Result<std::string> Wait() {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [this] { return value_.has_value(); });
-    return *value_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::optional<Result<std::string>> value_;  // Guarded by mu_.
-};
-
-// Answers "cancelled" when it goes away unanswered, so a waiting worker is
-// released even if the dialog was never shown.
-class CancelUnanswered {
- public:
-  explicit CancelUnanswered(std::shared_ptr<DialogAnswer> answer) : answer_(std::move(answer)) {}
-  CancelUnanswered(CancelUnanswered&&) = default;
-  ~CancelUnanswered() {
-    if (answer_) answer_->Set(std::string());
-  }
-  DialogAnswer& operator*() const { return *answer_; }
-
- private:
-  std::shared_ptr<DialogAnswer> answer_;
-};
-
-class State;
+namespace {
 
 // ---- Large answers ----
 
@@ -131,214 +63,7 @@ class State;
 #endif
 constexpr int kAnswersWhole = 0;
 constexpr int kAnswersFetched = 1;
-constexpr std::size_t kStoredAnswerMinSize = 64 * 1024;
-constexpr std::size_t kAnswerSliceSize = 1024 * 1024;
-// Answers neither read nor dropped (a page that went away) are forgotten,
-// oldest first, beyond this many.
-constexpr std::size_t kStoredAnswerLimit = 4;
 const std::string kDropPath = std::string(kAnswersPath) + "drop/";
-
-// Main thread only.
-class StoredAnswers {
- public:
-  // The name under which the page takes the text.
-  std::string Keep(std::string text) {
-    std::string id = NewUuid();
-    kept_.push_back({id, std::move(text), 0});
-    if (kept_.size() > kStoredAnswerLimit) kept_.erase(kept_.begin());
-    return id;
-  }
-
-  // The whole text, which is forgotten here; nothing when the name is unknown.
-  std::optional<std::string> Take(std::string_view id) {
-    auto found = std::ranges::find(kept_, id, &Kept::id);
-    if (found == kept_.end()) return std::nullopt;
-    std::string text = std::move(found->text);
-    kept_.erase(found);
-    return text;
-  }
-
-  // The next slice of the text, ending on a whole character; the empty text
-  // once all has been taken, and the answer is then forgotten. Nothing when
-  // the name is unknown.
-  std::optional<std::string> NextSlice(std::string_view id) {
-    auto found = std::ranges::find(kept_, id, &Kept::id);
-    if (found == kept_.end()) return std::nullopt;
-    const std::string& text = found->text;
-    std::size_t end = std::min(text.size(), found->taken + kAnswerSliceSize);
-    while (end < text.size() && end > found->taken && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    std::string slice = text.substr(found->taken, end - found->taken);
-    found->taken = end;
-    if (slice.empty()) kept_.erase(found);
-    return slice;
-  }
-
-  void Drop(std::string_view id) {
-    std::erase_if(kept_, [id](const Kept& k) { return k.id == id; });
-  }
-
- private:
-  struct Kept {
-    std::string id;
-    std::string text;
-    std::size_t taken = 0;
-  };
-  std::vector<Kept> kept_;
-};
-
-// Writes every character outside ASCII of a JSON text as a \u escape (two
-// for one beyond the Basic Multilingual Plane); outside strings JSON has
-// none. The text is valid UTF-8, as the JSON writer makes it.
-std::string AsciiJson(std::string text) {
-  std::size_t extra = 0;
-  for (unsigned char c : text) {
-    if (c >= 0xC0) extra += (c >= 0xF0) ? 8 : 4;
-  }
-  if (extra == 0) return text;
-  std::string out;
-  out.reserve(text.size() + extra);
-  char unit[6] = {'\\', 'u', 0, 0, 0, 0};
-  auto escape = [&out, &unit](std::uint32_t code) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (int k = 0; k < 4; ++k) unit[2 + k] = kHex[(code >> (12 - 4 * k)) & 0xF];
-    out.append(unit, 6);
-  };
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const char* run = p;
-    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
-    out.append(run, static_cast<std::size_t>(p - run));
-    if (p == end) break;
-    const auto c = static_cast<unsigned char>(*p);
-    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    std::uint32_t cp = c & (0x3F >> (length - 1));
-    for (int k = 1; k < length && p + k < end; ++k) cp = (cp << 6) | (static_cast<unsigned char>(p[k]) & 0x3F);
-    p += length;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      escape(0xD800 + (cp >> 10));
-      escape(0xDC00 + (cp & 0x3FF));
-    } else {
-      escape(cp);
-    }
-  }
-  return out;
-}
-
-class ShellContext final : public Context {
- public:
-  explicit ShellContext(State& state) : state_(state) {}
-
-  void EmitEvent(std::string_view name) override;
-  // The shell's log prints errors only.
-  void LogWarning(std::string_view) override {}
-  Result<std::string> OpenDirectoryDialog(const FolderDialogOptions& options) override;
-  Result<std::string> SaveFileDialog(const SaveDialogOptions& options) override;
-  void Quit() override;
-
- private:
-  State& state_;
-};
-
-// A file dialog on screen; owned by State::dialogs, on the main thread.
-struct OpenDialog {
-  ~OpenDialog() {
-    g_signal_handlers_disconnect_by_data(chooser, this);
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
-    g_object_unref(chooser);
-  }
-  State* state = nullptr;
-  std::uint64_t id = 0;
-  GtkFileChooserNative* chooser = nullptr;
-  CancelUnanswered answer;
-};
-
-// What the main thread and the workers share. Workers hold it by shared_ptr;
-// GTK callbacks receive a plain pointer and are disconnected, or their
-// objects destroyed, before Run lets go of it.
-class State : public std::enable_shared_from_this<State> {
- public:
-  explicit State(const Options& options) : options(options), context(*this) {}
-
-  const Options options;
-  ShellContext context;
-
-  // Main thread only.
-  GMainLoop* loop = nullptr;
-  GtkWidget* window = nullptr;    // null once destroyed
-  WebKitWebView* view = nullptr;  // null once the window is destroyed
-  std::vector<std::unique_ptr<OpenDialog>> dialogs;
-  std::uint64_t lastDialogId = 0;
-  StoredAnswers answers;
-
-  // Runs fn on a thread of its own. Refused (false) once the main loop has
-  // ended; fn is then destroyed on the calling thread. A worker that only
-  // reads is not waited for at exit.
-  bool StartWorker(Task fn, bool awaitedAtExit = true) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (closed_) return false;
-      ++workers_;
-      if (awaitedAtExit) ++awaited_;
-    }
-    try {
-      std::thread([self = shared_from_this(), fn = std::move(fn), awaitedAtExit]() mutable {
-        fn();
-        fn = nullptr;
-        self->workerDone(awaitedAtExit);
-      }).detach();
-    } catch (const std::system_error&) {
-      workerDone(awaitedAtExit);
-      return false;
-    }
-    return true;
-  }
-
-  bool Closed() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return closed_;
-  }
-
-  // After the main loop: no worker starts from here on.
-  void RefuseWorkers() {
-    std::lock_guard<std::mutex> lock(mu_);
-    closed_ = true;
-  }
-
-  // Waits up to limit for the running workers that are awaited at exit,
-  // still dispatching what they post to the main thread. False when some
-  // worker, awaited or not, is still running then.
-  bool WaitForWorkers(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::mutex> lock(mu_);
-    while (awaited_ > 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      lock.unlock();
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      lock.lock();
-      cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return awaited_ == 0; });
-    }
-    return workers_ == 0;
-  }
-
- private:
-  void workerDone(bool awaitedAtExit) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      --workers_;
-      if (awaitedAtExit) --awaited_;
-    }
-    cv_.notify_all();
-  }
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int workers_ = 0;      // Guarded by mu_.
-  int awaited_ = 0;      // Guarded by mu_; the part of workers_ awaited at exit.
-  bool closed_ = false;  // Guarded by mu_.
-};
 
 // Keeps the state of the last run, and so the Context that the application
 // holds on to, alive until the process ends.
@@ -357,9 +82,11 @@ void closeWindow(State& state) {
   if (state.loop != nullptr) g_main_loop_quit(state.loop);
 }
 
-// Any thread. The before-close hook runs on a worker while the window and
-// the page keep running; every request runs it, and the first that lets the
-// application go closes the window.
+}  // namespace
+
+// The before-close hook runs on a worker while the window and the page keep
+// running; every request runs it, and the first that lets the application go
+// closes the window.
 void requestQuit(State& state) {
   state.StartWorker([self = state.shared_from_this()] {
     bool keepOpen = false;
@@ -367,6 +94,10 @@ void requestQuit(State& state) {
     if (!keepOpen) PostToMain([self] { closeWindow(*self); });
   });
 }
+
+void ShellContext::Quit() { requestQuit(state_); }
+
+namespace {
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   requestQuit(*static_cast<State*>(data));
@@ -397,85 +128,6 @@ gboolean onWindowKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
   // Not the window's default handling: it would offer the key to the web
   // view once more, which would send it to the page again.
   return GDK_EVENT_STOP;
-}
-
-// ---- Menus ----
-
-// The Edit menu's commands are the web view's editing commands. Their
-// shortcuts are shown but not bound: the web view has the same keys itself,
-// and binding them here would take them from the page, whose editor answers
-// them in its own way.
-struct EditCommand {
-  const char* label;  // null for a separator
-  const char* command;
-  guint key;
-  GdkModifierType mods;
-};
-
-constexpr auto kCtrl = GDK_CONTROL_MASK;
-constexpr auto kCtrlShift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-
-constexpr EditCommand kEditCommands[] = {
-    {"Undo", WEBKIT_EDITING_COMMAND_UNDO, GDK_KEY_z, kCtrl},
-    {"Redo", WEBKIT_EDITING_COMMAND_REDO, GDK_KEY_z, kCtrlShift},
-    {nullptr, nullptr, 0, GdkModifierType{}},
-    {"Cut", WEBKIT_EDITING_COMMAND_CUT, GDK_KEY_x, kCtrl},
-    {"Copy", WEBKIT_EDITING_COMMAND_COPY, GDK_KEY_c, kCtrl},
-    {"Paste", WEBKIT_EDITING_COMMAND_PASTE, GDK_KEY_v, kCtrl},
-    {"Select All", WEBKIT_EDITING_COMMAND_SELECT_ALL, GDK_KEY_a, kCtrl},
-};
-
-void onQuitItem(GtkMenuItem*, gpointer data) { requestQuit(*static_cast<State*>(data)); }
-
-void onEditItem(GtkMenuItem* item, gpointer data) {
-  auto& state = *static_cast<State*>(data);
-  const auto* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "command"));
-  if (state.view != nullptr) webkit_web_view_execute_editing_command(state.view, command);
-}
-
-void onMinimizeItem(GtkMenuItem*, gpointer data) {
-  auto& state = *static_cast<State*>(data);
-  if (state.window != nullptr) gtk_window_iconify(GTK_WINDOW(state.window));
-}
-
-// A menu of the bar; labels carry no mnemonics, so Alt keys stay the page's.
-GtkWidget* addMenu(GtkWidget* bar, const char* label) {
-  GtkWidget* top = gtk_menu_item_new_with_label(label);
-  GtkWidget* menu = gtk_menu_new();
-  gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
-  gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
-  return menu;
-}
-
-// An item that shows the shortcut, if any, without binding it.
-GtkWidget* addItem(GtkWidget* menu, const char* label, guint key, GdkModifierType mods, GCallback onActivate,
-                   State& state) {
-  GtkWidget* item = gtk_menu_item_new_with_label(label);
-  if (key != 0) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
-  g_signal_connect(item, "activate", onActivate, &state);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-  return item;
-}
-
-// The application menu (named after the window), Edit and Window.
-GtkWidget* makeMenuBar(State& state) {
-  GtkWidget* bar = gtk_menu_bar_new();
-  GtkWidget* app = addMenu(bar, state.options.title.c_str());
-  addItem(app, "Quit", GDK_KEY_q, kCtrl, G_CALLBACK(onQuitItem), state);
-
-  GtkWidget* edit = addMenu(bar, "Edit");
-  for (const EditCommand& c : kEditCommands) {
-    if (c.label == nullptr) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(edit), gtk_separator_menu_item_new());
-      continue;
-    }
-    GtkWidget* item = addItem(edit, c.label, c.key, c.mods, G_CALLBACK(onEditItem), state);
-    g_object_set_data(G_OBJECT(item), "command", const_cast<char*>(c.command));
-  }
-
-  GtkWidget* window = addMenu(bar, "Window");
-  addItem(window, "Minimize", 0, GdkModifierType{}, G_CALLBACK(onMinimizeItem), state);
-  return bar;
 }
 
 // ---- Front-end files ----
@@ -700,6 +352,8 @@ gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKit
 
 // ---- Events ----
 
+}  // namespace
+
 void ShellContext::EmitEvent(std::string_view name) {
   if (state_.Closed()) return;
   PostToMain([self = state_.shared_from_this(), script = EmitEventScript(name)] {
@@ -709,85 +363,7 @@ void ShellContext::EmitEvent(std::string_view name) {
   });
 }
 
-// ---- Dialogs ----
-
-bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void onDialogResponse(GtkNativeDialog*, gint response, gpointer data) {
-  auto* open = static_cast<OpenDialog*>(data);
-  std::string path;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    GCharPtr filename(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(open->chooser)));
-    if (filename) path = filename.get();
-  }
-  (*open->answer).Set(std::move(path));
-  // Released after the signal has returned, not from inside it.
-  PostToMain([self = open->state->shared_from_this(), id = open->id] {
-    std::erase_if(self->dialogs, [id](const std::unique_ptr<OpenDialog>& d) { return d->id == id; });
-  });
-}
-
-using ChooserFactory = std::function<GtkFileChooserNative*(GtkWindow* parent)>;
-
-// Any thread but the main one. Shows the dialog modal to the window on the
-// main thread and waits for the user's answer; "" when cancelled, also when
-// the window goes away first.
-Result<std::string> runDialog(State& state, ChooserFactory factory) {
-  // On the main thread the wait would stop the loop that shows the dialog.
-  if (g_main_context_is_owner(nullptr)) return Fail("a dialog cannot be opened from the main thread");
-  auto answer = std::make_shared<DialogAnswer>();
-  if (state.Closed()) return std::string();
-  PostToMain([self = state.shared_from_this(), factory = std::move(factory), unanswered = CancelUnanswered(answer)]() mutable {
-    if (self->window == nullptr) return;  // unanswered cancels
-    std::unique_ptr<OpenDialog> open(
-        new OpenDialog{self.get(), ++self->lastDialogId, factory(GTK_WINDOW(self->window)), std::move(unanswered)});
-    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(open->chooser);
-    gtk_native_dialog_set_modal(dialog, TRUE);
-    g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), open.get());
-    self->dialogs.push_back(std::move(open));
-    gtk_native_dialog_show(dialog);
-  });
-  return answer->Wait();
-}
-
-Result<std::string> ShellContext::OpenDirectoryDialog(const FolderDialogOptions& options) {
-  if (!options.defaultDirectory.empty() && !isDirectory(options.defaultDirectory)) {
-    return Fail("default directory '" + options.defaultDirectory + "' does not exist");
-  }
-  return runDialog(state_, [options](GtkWindow* parent) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", "_Cancel");
-    GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
-    gtk_file_chooser_set_show_hidden(fc, options.showHiddenFiles);
-    gtk_file_chooser_set_create_folders(fc, options.canCreateDirectories);
-    if (!options.defaultDirectory.empty()) gtk_file_chooser_set_current_folder(fc, options.defaultDirectory.c_str());
-    return chooser;
-  });
-}
-
-Result<std::string> ShellContext::SaveFileDialog(const SaveDialogOptions& options) {
-  return runDialog(state_, [options](GtkWindow* parent) {
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-    GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
-    gtk_file_chooser_set_show_hidden(fc, options.showHiddenFiles);
-    gtk_file_chooser_set_create_folders(fc, options.canCreateDirectories);
-    gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-    if (!options.defaultFilename.empty()) gtk_file_chooser_set_current_name(fc, options.defaultFilename.c_str());
-    for (const FileFilter& f : options.filters) {
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, f.displayName.c_str());
-      gtk_file_filter_add_pattern(filter, f.pattern.c_str());
-      gtk_file_chooser_add_filter(fc, filter);  // takes the floating reference
-    }
-    return chooser;
-  });
-}
-
-void ShellContext::Quit() { requestQuit(state_); }
+namespace {
 
 // ---- Navigation ----
 
@@ -897,8 +473,13 @@ GtkWidget* makeWindow(State& state, GtkWidget* view) {
 }
 
 }  // namespace
+}  // namespace quillmere::shell::gtk
+
+namespace quillmere::shell {
 
 Result<void> Run(const Options& options) {
+  using namespace gtk;
+
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     return Fail(display != nullptr ? std::string("cannot open display: ") + display : "cannot open display");
