@@ -113,15 +113,21 @@ wait_for_page() {  # wait_for_page <screenshot path>
   return 1
 }
 
-# Sends Ctrl+Q and waits for the exit; sets status and elapsed_ms.
+# Sends Ctrl+Q and waits for the exit; sets status, closed_ms (until the
+# window went away) and elapsed_ms (until the process ended).
 quit_with_ctrl_q() {  # quit_with_ctrl_q <window id>
   timeout 5 xdotool windowfocus --sync "$1" >/dev/null 2>&1
   local began
   began=$(now_ms)
   xdotool key --clearmodifiers ctrl+q
   local deadline=$(( began + 10000 ))
-  while kill -0 "$pid" 2>/dev/null && (( $(now_ms) < deadline )); do sleep 0.02; done
+  closed_ms=""
+  while kill -0 "$pid" 2>/dev/null && (( $(now_ms) < deadline )); do
+    if [[ -z $closed_ms ]] && ! xwininfo -id "$1" >/dev/null 2>&1; then closed_ms=$(( $(now_ms) - began )); fi
+    sleep 0.02
+  done
   elapsed_ms=$(( $(now_ms) - began ))
+  [[ -n $closed_ms ]] || closed_ms=$elapsed_ms
   if kill -0 "$pid" 2>/dev/null; then
     status=timeout
     kill "$pid" 2>/dev/null
@@ -225,8 +231,10 @@ check_quits() {  # check_quits <window id>
   quit_with_ctrl_q "$1"
   [[ $status == 0 ]]
   check $? "Ctrl+Q: the program exits with status 0 (status $status)"
-  (( elapsed_ms < 2500 ))
-  check $? "Ctrl+Q: the close handshake was answered, exit after ${elapsed_ms} ms (< 2500 ms)"
+  # Unanswered, the close waits 3 s for the page's save before it goes on;
+  # the window goes away as soon as the page has answered.
+  (( closed_ms < 3000 ))
+  check $? "Ctrl+Q: the close handshake was answered, window closed after ${closed_ms} ms (< 3000 ms), exit after ${elapsed_ms} ms"
 }
 
 # ---- Run 1: a fresh home folder ----
@@ -357,11 +365,13 @@ wait_for_window() {  # wait_for_window <name> [gone]
 export_as() {  # export_as <format> <entry y> <path> [run name, run5 by default]
   local run=${4:-run5}
   timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  import -window "$wid" "$work/before-menu.png"
   click_at "$wid" 923 26  # Export
   # Off the button, so its tooltip stays away from the menu.
   xdotool mousemove --window "$wid" 840 $(( $2 + page_top ))
-  sleep 0.6
-  import -window "$wid" "$artefacts/$run-menu-$1.png"
+  wait_for_change "$wid" "$work/before-menu.png" 180x130+770+68 300 "$artefacts/$run-menu-$1.png"
+  check $? "$1: the Export menu opens"
+  sleep 0.2  # its opening animation ends
   click_at "$wid" 840 "$2"
   local dialog
   dialog=$(wait_for_window "Export note")
@@ -390,16 +400,25 @@ wait_for_file() {  # wait_for_file <path>
 
 if start_new_note "$home" run5 "$title"; then
   xdotool type --delay 15 "$para"
-  sleep 0.3
+  # Keys and clicks reach the page in separate queues: each click waits
+  # until the keys before it have been saved.
+  wait_for_sql "$db" "SELECT instr(body, '$para') > 0 FROM notes" 1
+  check $? "the paragraph reached the page and was saved"
+  import -window "$wid" "$work/before-palette.png"
   click_at "$wid" 882 213  # Paragraph colour
-  sleep 0.5
+  xdotool mousemove --window "$wid" 600 500  # no tooltip over the palette
+  wait_for_change "$wid" "$work/before-palette.png" 320x200+700+262 300 "$artefacts/run5-palette.png"
+  check $? "the palette opens (screenshot $artefacts/run5-palette.png)"
+  sleep 0.2
   xdotool key Down Return  # the palette's first colour
-  sleep 0.3
+  wait_for_sql "$db" "SELECT instr(body, '\"quillmereBlockHighlight\"') > 0 FROM notes" 1
+  check $? "the paragraph's colour was saved"
   xdotool key End Return
   xdotool type --delay 15 -- "- ${items[0]}"
   xdotool key Return
   xdotool type --delay 15 -- "${items[1]}"
-  sleep 0.3  # keys and clicks reach the page in separate queues
+  wait_for_sql "$db" "SELECT instr(body, '${items[1]}') > 0 FROM notes" 1
+  check $? "the list reached the page and was saved"
   import -window "$wid" "$artefacts/run5-note.png"
 
   export_as md 92 "$exports/walk.md"

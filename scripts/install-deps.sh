@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev media-types bubblewrap xdg-utils
   libx11-dev libxtst-dev
   nodejs npm
-  xvfb xauth xdotool xclip imagemagick sqlite3
+  xvfb xauth x11-utils xdotool xclip imagemagick sqlite3
   chromium poppler-utils
 )
 
