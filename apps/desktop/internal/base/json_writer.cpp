@@ -151,31 +151,23 @@ void Writer::beforeValue() {
   needComma_ = true;
 }
 
-Writer& Writer::BeginObject() {
+Writer& Writer::open(std::string_view bracket) {
   beforeValue();
-  put("{");
+  put(bracket);
   needComma_ = false;
   return *this;
 }
 
-Writer& Writer::EndObject() {
-  put("}");
+Writer& Writer::close(std::string_view bracket) {
+  put(bracket);
   needComma_ = true;
   return *this;
 }
 
-Writer& Writer::BeginArray() {
-  beforeValue();
-  put("[");
-  needComma_ = false;
-  return *this;
-}
-
-Writer& Writer::EndArray() {
-  put("]");
-  needComma_ = true;
-  return *this;
-}
+Writer& Writer::BeginObject() { return open("{"); }
+Writer& Writer::EndObject() { return close("}"); }
+Writer& Writer::BeginArray() { return open("["); }
+Writer& Writer::EndArray() { return close("]"); }
 
 Writer& Writer::Key(std::string_view key) {
   String(key);

@@ -50,6 +50,9 @@ class Writer {
 
  private:
   void beforeValue();
+  // An object's or an array's opening and closing bracket.
+  Writer& open(std::string_view bracket);
+  Writer& close(std::string_view bracket);
   void put(std::string_view text) {
     if (out_ != nullptr) {
       out_->append(text);
