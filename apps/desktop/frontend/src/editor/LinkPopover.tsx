@@ -39,7 +39,8 @@ export function LinkPopover({
       onOpenChange={changeOpen}
       trigger={<ToolbarButton label={t('editor.link')} aria-pressed={current !== null} icon={icon} />}
     >
-      <form className="quillmere-link-form" onSubmit={submit}>
+      {/* Not checked as a URL: an address without a scheme is taken as a web address. */}
+      <form className="quillmere-link-form" noValidate onSubmit={submit}>
         <input
           className="quillmere-link-input"
           type="url"
