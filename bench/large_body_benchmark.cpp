@@ -33,6 +33,7 @@
 #include "app/app.hpp"
 #include "app/bound_methods.hpp"
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "bench/timing.hpp"
 #include "driver/scripted_shell.hpp"
 #include "testing/editor_documents.hpp"

@@ -31,6 +31,7 @@
 #include "app/bound_methods.hpp"
 #include "base/clock.hpp"
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "base/text.hpp"
 #include "bench/generated_store.hpp"
 #include "bench/timing.hpp"

@@ -32,6 +32,7 @@
 #include "app/app.hpp"
 #include "app/bound_methods.hpp"
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "driver/scripted_shell.hpp"
 
 namespace {

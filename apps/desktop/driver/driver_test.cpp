@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "base/base64.hpp"
-#include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "notes/export.hpp"
 #include "notes/export_body.hpp"
 #include "notes/export_html_context.hpp"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "base/json.hpp"
+#include "base/json_writer.hpp"
 
 namespace quillmere::driver {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "base/json.hpp"
+#include "base/json_writer.hpp"
 
 namespace quillmere::testing {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "app/bridge_types.hpp"
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 
 namespace quillmere {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "app/app.hpp"
 #include "app/bound_methods.hpp"
-#include "base/json.hpp"
+#include "base/json_writer.hpp"
 
 namespace quillmere::app {
 

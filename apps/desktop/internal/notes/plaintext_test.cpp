@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "base/text.hpp"
 
 namespace quillmere::notes {

@@ -14,6 +14,7 @@
 
 #include "base/file.hpp"
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "base/path.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"

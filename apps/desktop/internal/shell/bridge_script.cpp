@@ -1,6 +1,6 @@
 #include "shell/bridge_script.hpp"
 
-#include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "shell/embedded_files.hpp"
 
 namespace quillmere::shell {

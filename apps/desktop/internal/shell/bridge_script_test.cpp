@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::shell {

@@ -29,6 +29,7 @@
 #include "app/app.hpp"
 #include "app/bound_methods.hpp"
 #include "base/json.hpp"
+#include "base/json_writer.hpp"
 #include "shell/gtk_shell.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/virtual_display.hpp"

@@ -209,6 +209,19 @@ describe('NoteEditor', () => {
     });
   });
 
+  it('links an address typed without a scheme when Apply is pressed, which the browser would refuse as a URL', async () => {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'docs');
+    await update(editor, () => $getRoot().getAllTextNodes()[0].select(0, 4));
+    await press('Link');
+    fireEvent.change(screen.getByRole('textbox', { name: 'Link address' }), { target: { value: 'example.org' } });
+    await press('Apply');
+
+    const [paragraph] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(paragraph.children[0]).toMatchObject({ type: 'link', url: 'https://example.org', children: [{ text: 'docs' }] });
+  });
+
   it('turns a coloured paragraph back into a plain one with "No colour"', async () => {
     const { onChange, editor } = await openEditor(EXAMPLE);
     await update(editor, () => {

@@ -1,9 +1,6 @@
-import { $isLinkNode, $toggleLink } from '@lexical/link';
 import { useLexicalComposerContext } from '@lexical/react/LexicalComposerContext';
 import { INSERT_HORIZONTAL_RULE_COMMAND } from '@lexical/react/LexicalHorizontalRuleNode';
-import { $findMatchingParent } from '@lexical/utils';
 import {
-  $createTextNode,
   $getNodeByKey,
   $getSelection,
   $isRangeSelection,
@@ -30,15 +27,14 @@ import {
   Strikethrough,
   Underline,
 } from 'lucide-react';
-import { useEffect, useRef, useState, type ChangeEvent, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useRef, type ChangeEvent, type ReactNode } from 'react';
 import { useI18n } from '../context/LocaleProvider';
 import type { MessageKey } from '../i18n/translate';
-import { Button } from '../kit/Button';
 import { DropdownMenu, DropdownMenuItem } from '../kit/DropdownMenu';
-import { Popover } from '../kit/Popover';
 import { Toolbar, ToolbarButton, ToolbarSeparator } from '../kit/Toolbar';
 import { $highlightSelectedParagraphs, $setSelectedBlockType, type BlockType } from './blockFormat';
 import { insertImageFromBytes } from './insertImage';
+import { $applyLink, LinkPopover } from './LinkPopover';
 import { useHighlightPalette } from './useHighlightPalette';
 import { TEXT_FORMATS, useToolbarState } from './useToolbarState';
 
@@ -100,87 +96,6 @@ function useSelectionKeeper(editor: LexicalEditor) {
     });
     editor.focus();
   };
-}
-
-function LinkPopover({ current, onApply }: { current: string | null; onApply: (url: string | null) => void }) {
-  const { t } = useI18n();
-  const [open, setOpen] = useState(false);
-  const [url, setUrl] = useState('');
-
-  const changeOpen = (next: boolean) => {
-    if (next) {
-      setUrl(current ?? '');
-    }
-    setOpen(next);
-  };
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    setOpen(false);
-    onApply(url.trim() === '' ? null : url.trim());
-  };
-
-  return (
-    <Popover
-      open={open}
-      onOpenChange={changeOpen}
-      trigger={
-        <ToolbarButton label={t('editor.link')} aria-pressed={current !== null} icon={<Link size={ICON} aria-hidden />} />
-      }
-    >
-      <form className="quillmere-link-form" onSubmit={submit}>
-        <input
-          className="quillmere-link-input"
-          type="url"
-          aria-label={t('editor.linkUrl')}
-          placeholder="https://"
-          value={url}
-          autoFocus
-          onChange={(event) => setUrl(event.target.value)}
-        />
-        <Button type="submit" variant="solid" size="sm">
-          {t('editor.linkApply')}
-        </Button>
-        {current !== null && (
-          <Button
-            size="sm"
-            onClick={() => {
-              setOpen(false);
-              onApply(null);
-            }}
-          >
-            {t('editor.linkRemove')}
-          </Button>
-        )}
-      </form>
-    </Popover>
-  );
-}
-
-// Addresses typed without a scheme are taken as web addresses.
-function withScheme(url: string): string {
-  return /^[a-z][a-z0-9+.-]*:/i.test(url) ? url : `https://${url}`;
-}
-
-const LINK_ATTRIBUTES = { target: '_blank', rel: 'noopener noreferrer' };
-
-function $applyLink(url: string | null): void {
-  if (url === null) {
-    $toggleLink(null);
-    return;
-  }
-  const href = withScheme(url);
-  const selection = $getSelection();
-  if (
-    $isRangeSelection(selection) &&
-    selection.isCollapsed() &&
-    $findMatchingParent(selection.anchor.getNode(), $isLinkNode) === null
-  ) {
-    // Nothing selected: the address itself becomes the linked text.
-    const text = $createTextNode(href);
-    selection.insertNodes([text]);
-    text.select(0, href.length);
-  }
-  $toggleLink(href, LINK_ATTRIBUTES);
 }
 
 export function NoteEditorToolbar({ noteId }: { noteId: string }) {
@@ -247,7 +162,11 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
         onClick={() => run(() => editor.dispatchCommand(INSERT_HORIZONTAL_RULE_COMMAND, undefined))}
       />
       <ToolbarSeparator />
-      <LinkPopover current={state.linkUrl} onApply={(url) => run(() => $applyLink(url))} />
+      <LinkPopover
+        icon={<Link size={ICON} aria-hidden />}
+        current={state.linkUrl}
+        onApply={(url) => run(() => $applyLink(url))}
+      />
       <ToolbarButton
         label={t('editor.picture')}
         icon={<ImagePlus size={ICON} aria-hidden />}
