@@ -252,9 +252,16 @@ describe('App', () => {
 
   it('does export nothing when the pending save fails, and show why in the note column', async () => {
     methods.ExportNote = vi.fn(() => Promise.resolve(null));
-    methods.SaveNoteTitle.mockRejectedValue(new Error('write title: disk I/O error'));
+    // The write fails only once Export is chosen, so the export meets it
+    // pending or running, however long the steps before took.
+    const failWrites: Array<() => void> = [];
+    methods.SaveNoteTitle.mockImplementation(
+      () => new Promise((_resolve, reject) => failWrites.push(() => reject(new Error('write title: disk I/O error')))),
+    );
     await createNoteAndType('Agenda');
     await chooseFromMenu('Export', 'export-md');
+    await waitFor(() => expect(failWrites.length).toBeGreaterThan(0));
+    await act(async () => failWrites.forEach((fail) => fail()));
 
     const banners = await screen.findAllByRole('alert');
     expect(banners.map((banner) => banner.textContent)).toEqual(['write title: disk I/O error']);
