@@ -152,8 +152,8 @@ on() {  # on <window> <command...>: runs the command on the window's display
 # steps to the window's entry of the named arrays.
 measure() {  # measure <x> <y> <totals array> <mains array>
   local -n totals=$3 mains=$4
-  local round button i t0 m0 t1 m1
-  for round in $(seq "$rounds"); do
+  local button i t0 m0 t1 m1
+  for _ in $(seq "$rounds"); do
     for button in 5 4; do
       for i in "${!bins[@]}"; do
         on "$i" xdotool mousemove --window "${wids[$i]}" "$1" "$2"
@@ -167,8 +167,10 @@ measure() {  # measure <x> <y> <totals array> <mains array>
         idle "${webs[$i]}"
         t1=$(ticks "${webs[$i]}")
         m1=$(main_ticks "${webs[$i]}")
-        totals[$i]+=" $(( (t1 - t0) * 1000 / hz ))"
-        mains[$i]+=" $(( (m1 - m0) * 1000 / hz ))"
+        # A web process that went away (a crash) would read as no time at all.
+        [[ -e /proc/${webs[$i]} ]] || { echo "${names[$i]}: the web process has gone" >&2; exit 1; }
+        totals[i]+=" $(( (t1 - t0) * 1000 / hz ))"
+        mains[i]+=" $(( (m1 - m0) * 1000 / hz ))"
       done
     done
   done
