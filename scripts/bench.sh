@@ -27,7 +27,8 @@
 #   scripts/bench.sh scroll [NOTES] [ROUNDS]
 #
 # the notes list scrolled with the mouse wheel in the window, on a virtual
-# display (about two minutes).
+# display, beside a build that glides at every wheel step (about ten
+# minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -51,12 +52,13 @@ elif [[ "${1:-}" == scroll ]]; then
   shift
   cmake -S . -B build-bench-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=ON \
     -DQUILLMERE_BENCHMARKS=ON >/dev/null
-  if ! cmake --build build-bench-window --target quillmere quillmere-driver -j "$(nproc)" \
+  if ! cmake --build build-bench-window --target quillmere quillmere-smooth-scrolling quillmere-driver -j "$(nproc)" \
     >build-bench-window/build.log 2>&1; then
     cat build-bench-window/build.log >&2
     exit 1
   fi
-  exec bench/scroll_benchmark.sh build-bench-window/bin/quillmere "$@"
+  exec bench/scroll_benchmark.sh --candidate smooth=build-bench-window/bin/quillmere-smooth-scrolling \
+    build-bench-window/bin/quillmere "$@"
 fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=OFF \
   -DQUILLMERE_BENCHMARKS=ON >/dev/null

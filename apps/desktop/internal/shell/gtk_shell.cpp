@@ -436,6 +436,17 @@ bool sandboxUsable() {
   return g_spawn_check_wait_status(status, nullptr);
 }
 
+#ifndef QUILLMERE_SMOOTH_SCROLLING
+#define QUILLMERE_SMOOTH_SCROLLING 0
+#endif
+// A wheel step moves the page at once instead of gliding there over a dozen
+// frames: the web process paints and composites every frame of the glide,
+// many times the work of the step itself. The scroll benchmark measures a
+// build with the glide (QUILLMERE_SMOOTH_SCROLLING 1) beside this one.
+void setScrolling(WebKitWebView* view) {
+  webkit_settings_set_enable_smooth_scrolling(webkit_web_view_get_settings(view), QUILLMERE_SMOOTH_SCROLLING);
+}
+
 // The window: the menu bar above the web view.
 GtkWidget* makeWindow(State& state, GtkWidget* view) {
   const Options& o = state.options;
@@ -520,6 +531,7 @@ Result<void> Run(const Options& options) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(), nullptr));
   GdkRGBA background{options.backgroundRed / 255.0, options.backgroundGreen / 255.0, options.backgroundBlue / 255.0, 1.0};
   webkit_web_view_set_background_color(state->view, &background);
+  setScrolling(state->view);
   g_signal_connect(state->view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(state->view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   state->window = makeWindow(*state, GTK_WIDGET(state->view));
