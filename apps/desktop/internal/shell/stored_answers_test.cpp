@@ -22,7 +22,9 @@ TEST(StoredAnswersTest, SlicesEndOnWholeCharactersAndJoinToTheText) {
     ASSERT_TRUE(slice.has_value());
     if (slice->empty()) break;
     ASSERT_LE(slice->size(), StoredAnswers::kSliceSize);
-    if (slices == 0) EXPECT_LT(slice->size(), StoredAnswers::kSliceSize) << "the first slice ends early";
+    if (slices == 0) {
+      EXPECT_LT(slice->size(), StoredAnswers::kSliceSize) << "the first slice ends early";
+    }
     EXPECT_NE(static_cast<unsigned char>(slice->front()) & 0xC0, 0x80) << "slice " << slices << " starts mid-character";
     joined += *slice;
     ++slices;
