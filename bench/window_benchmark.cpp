@@ -18,11 +18,12 @@
 //   large store: first row, typing and memory.
 //
 //   window_benchmark --app PATH [--detached PATH] [--candidate NAME=PATH ...]
-//                    [--rounds N] [--shots DIR] [--smoke]
+//                    [--rounds N] [--shots DIR] [--smoke] [--big-note]
 //   window_benchmark --make-home DIR N KB   (only makes a home folder: N notes and one of KB)
 //
 // --smoke makes small stores and a few keys, checks only that everything
-// runs, and sets no targets. Exits with status 1 when a target is missed.
+// runs, and sets no targets. --big-note runs only the 5 MB note, with the
+// saver and detached. Exits with status 1 when a target is missed.
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -576,7 +577,8 @@ BigNote bigNoteRuns(VirtualScreen& display, const std::string& app, const Home& 
 }
 
 std::string figures(const std::vector<double>& v) {
-  return fmt::format("{:.0f} / {:.0f} / {:.0f}", percentile(v, 0.5), percentile(v, 0.9), v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()));
+  if (v.empty()) return "—";
+  return fmt::format("{:.0f} / {:.0f} / {:.0f}", percentile(v, 0.5), percentile(v, 0.9), *std::max_element(v.begin(), v.end()));
 }
 
 int failures = 0;
@@ -585,6 +587,34 @@ void target(std::string_view what, double value, double limit, bool smoke) {
   const bool pass = value <= limit;
   if (!pass && !smoke) ++failures;
   fmt::print("| {} | {:.2f} | ≤ {:.2f} | {} |\n", what, value, limit, smoke ? "(smoke)" : pass ? "PASS" : "FAIL");
+}
+
+// The 5 MB note with the saver and, when given, detached; its figures and targets.
+struct BigNoteFigures {
+  BigNote big;
+  std::optional<BigNote> detached;
+
+  void Print() const {
+    fmt::print("\n5 MB note: single keys {} ; the 20th of 20 quick keys: {}\n", figures(big.single), figures(big.quick));
+    if (detached) {
+      fmt::print("5 MB note, saver detached: single keys {} ; the 20th of 20 quick keys: {}\n", figures(detached->single),
+                 figures(detached->quick));
+    }
+  }
+  void Targets(bool smoke) const {
+    if (detached) target("5 MB note, a key / saver detached", median(big.single) / median(detached->single), 1.2, smoke);
+    target("5 MB note, the 20th of 20 quick keys / 1 s", median(big.quick) / 1000, 1, smoke);
+  }
+};
+
+BigNoteFigures bigNoteFigures(VirtualScreen& display, const std::string& app, const std::string& detached, const Home& home,
+                              int rounds, bool smoke, const fs::path& shots) {
+  fmt::print("the 5 MB note, with the saver and detached...\n");
+  std::fflush(stdout);
+  const int singles = smoke ? 2 : 8;
+  BigNoteFigures f{bigNoteRuns(display, app, home, rounds, singles, shots, "big"), std::nullopt};
+  if (!detached.empty()) f.detached = bigNoteRuns(display, detached, home, rounds, singles, shots, "big-detached");
+  return f;
 }
 
 }  // namespace
@@ -608,6 +638,7 @@ int run(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> candidates;
   int rounds = 3;
   bool smoke = false;
+  bool bigNoteOnly = false;
   fs::path shots;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -620,6 +651,7 @@ int run(int argc, char** argv) {
     else if (a == "--rounds") rounds = std::stoi(value());
     else if (a == "--shots") shots = value();
     else if (a == "--smoke") smoke = true;
+    else if (a == "--big-note") bigNoteOnly = true;
     else if (a == "--make-home") {
       // Only the home folder of a store of n notes, kept, for a look by hand.
       const fs::path dir = value();
@@ -645,13 +677,25 @@ int run(int argc, char** argv) {
 
   quillmere::testing::TempDir root;
   const std::size_t small = smoke ? 20 : 1000;
+  const std::size_t bigNoteBytes = smoke ? 64 * 1024 : 5 * 1024 * 1024;
+  if (bigNoteOnly) {
+    const Home bigHome = makeHome(root.path(), "big", small, bigNoteBytes);
+    fmt::print("the large note: {:.1f} MB\n", static_cast<double>(bigHome.bodyBytes) / 1e6);
+    VirtualScreen display;
+    const BigNoteFigures big = bigNoteFigures(display, app, detached, bigHome, rounds, smoke, shots);
+    fmt::print("\nmilliseconds, median of {} rounds (median / p90 / max)\n", rounds);
+    big.Print();
+    fmt::print("\n| target | ratio | limit | result |\n|---|---:|---:|---|\n");
+    big.Targets(smoke);
+    return failures == 0 ? 0 : 1;
+  }
   const std::size_t large = smoke ? 200 : 100000;
   fmt::print("generating the stores ({} and {} notes)...\n", small, large);
   std::fflush(stdout);
   const Home empty = makeHome(root.path(), "empty", 0, 0);
   const Home smallHome = makeHome(root.path(), "small", small, 3 * 1024);
   const Home largeHome = makeHome(root.path(), "large", large, 3 * 1024);
-  const Home bigHome = makeHome(root.path(), "big", small, smoke ? 64 * 1024 : 5 * 1024 * 1024);
+  const Home bigHome = makeHome(root.path(), "big", small, bigNoteBytes);
   fmt::print("bare read of the rows: {:.0f} ms for {} notes; the list's answer: {:.1f} MB; the large note: {:.1f} MB\n",
              largeHome.bareReadMs, largeHome.notes, static_cast<double>(largeHome.answerBytes) / 1e6,
              static_cast<double>(bigHome.bodyBytes) / 1e6);
@@ -663,11 +707,7 @@ int run(int argc, char** argv) {
   const Typing e = typingRuns(display, app, empty, rounds, keys, shots, "empty");
   const Typing s = typingRuns(display, app, smallHome, rounds, keys, shots, "small");
   const Typing l = typingRuns(display, app, largeHome, rounds, keys, shots, "large");
-  fmt::print("the 5 MB note, with the saver and detached...\n");
-  std::fflush(stdout);
-  const BigNote big = bigNoteRuns(display, app, bigHome, rounds, smoke ? 2 : 8, shots, "big");
-  std::optional<BigNote> bigDetached;
-  if (!detached.empty()) bigDetached = bigNoteRuns(display, detached, bigHome, rounds, smoke ? 2 : 8, shots, "big-detached");
+  const BigNoteFigures big = bigNoteFigures(display, app, detached, bigHome, rounds, smoke, shots);
 
   const double emptyPaint = median(e.firstRows);
   fmt::print("\nmilliseconds, median of {} rounds (key to paint: median / p90 / max over all keys)\n\n", rounds);
@@ -675,17 +715,13 @@ int run(int argc, char** argv) {
   auto row = [&](std::string_view name, const Typing& t) {
     std::vector<double> rss;
     for (auto r : t.rss) rss.push_back(static_cast<double>(r) / 1e6);
-    fmt::print("| {} | {:.0f} | {} | {:.0f} | {:.0f} MB |\n", name, median(t.firstRows), t.keys.empty() ? "—" : figures(t.keys),
+    fmt::print("| {} | {:.0f} | {} | {:.0f} | {:.0f} MB |\n", name, median(t.firstRows), figures(t.keys),
                median(t.quits), median(rss));
   };
   row("empty", e);
   row(fmt::format("{} notes", smallHome.notes), s);
   row(fmt::format("{} notes", largeHome.notes), l);
-  fmt::print("\n5 MB note: single keys {} ; the 20th of 20 quick keys: {}\n", figures(big.single), figures(big.quick));
-  if (bigDetached) {
-    fmt::print("5 MB note, saver detached: single keys {} ; the 20th of 20 quick keys: {}\n", figures(bigDetached->single),
-               figures(bigDetached->quick));
-  }
+  big.Print();
 
   std::vector<double> rssLarge;
   std::vector<double> rssEmpty;
@@ -717,8 +753,7 @@ int run(int argc, char** argv) {
   target("first row over the empty store's first paint / bare read", (median(l.firstRows) - emptyPaint) / largeHome.bareReadMs,
          1.5, smoke);
   target("Ctrl+Q after a key, large store / small store", median(l.quits) / median(s.quits), 2, smoke);
-  if (bigDetached) target("5 MB note, a key / saver detached", median(big.single) / median(bigDetached->single), 1.2, smoke);
-  target("5 MB note, the 20th of 20 quick keys / 1 s", median(big.quick) / 1000, 1, smoke);
+  big.Targets(smoke);
   target("web process memory of the list / its answer", listMemory, 1.5, smoke);
   return failures == 0 ? 0 : 1;
 }
