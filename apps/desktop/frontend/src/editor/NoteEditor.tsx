@@ -10,6 +10,7 @@ import { noteNodes } from '../nodes/noteNodes';
 import { registerBlockDirections } from './direction';
 import { registerImagePaste } from './imagePaste';
 import { $loadBody } from './loadBody';
+import { registerModelTyping } from './modelTyping';
 import { serializeBody } from './serializeBody';
 import { NoteEditorToolbar } from './NoteEditorToolbar';
 import { registerTaskItems } from './taskItems';
@@ -29,7 +30,13 @@ export interface NoteEditorProps {
 function NoteEditorPlugins({ noteId }: { noteId: string }) {
   const [editor] = useLexicalComposerContext();
   useEffect(
-    () => mergeRegister(registerBlockDirections(editor), registerTaskItems(editor), registerImagePaste(editor, noteId)),
+    () =>
+      mergeRegister(
+        registerModelTyping(editor),
+        registerBlockDirections(editor),
+        registerTaskItems(editor),
+        registerImagePaste(editor, noteId),
+      ),
     [editor, noteId],
   );
   return null;
