@@ -553,26 +553,25 @@ struct BigNote {
   std::vector<double> quick;   // the 20th of 20 keys 50 ms apart to the last paint, per round
 };
 
-BigNote bigNoteRuns(VirtualScreen& display, const std::string& app, const Home& home, int rounds, int singles,
-                    const fs::path& shots, std::string_view name) {
+// One start of the application: single keys, then 20 quick keys.
+BigNote bigNoteRound(VirtualScreen& display, const std::string& app, const Home& home, int singles, const fs::path& shots,
+                     std::string_view name) {
   BigNote b;
-  for (int round = 0; round < rounds; ++round) {
-    Session s(display, app, home);
-    s.WaitUntilShown(kFirstRow);
-    s.WaitForStill(kPage, 1500ms);
-    s.EditFirstNote(round == 0 ? shots : fs::path(), name);
-    for (int i = 0; i < singles; ++i) {
-      auto one = s.TypeAndWatch({0});
-      b.single.push_back(one[0]);
-      std::this_thread::sleep_for(1500ms);
-    }
-    s.WaitForStill(kNoteColumn, 1000ms);
-    double finalPaint = 0;
-    (void)s.TypeAndWatch(evenly(20, 50), 5000, &finalPaint);
-    b.quick.push_back(finalPaint);
-    s.WaitForStill(kNoteColumn, 1000ms);
-    (void)s.QuitMs();
+  Session s(display, app, home);
+  s.WaitUntilShown(kFirstRow);
+  s.WaitForStill(kPage, 1500ms);
+  s.EditFirstNote(shots, name);
+  for (int i = 0; i < singles; ++i) {
+    auto one = s.TypeAndWatch({0});
+    b.single.push_back(one[0]);
+    std::this_thread::sleep_for(1500ms);
   }
+  s.WaitForStill(kNoteColumn, 1000ms);
+  double finalPaint = 0;
+  (void)s.TypeAndWatch(evenly(20, 50), 5000, &finalPaint);
+  b.quick.push_back(finalPaint);
+  s.WaitForStill(kNoteColumn, 1000ms);
+  (void)s.QuitMs();
   return b;
 }
 
@@ -612,8 +611,18 @@ BigNoteFigures bigNoteFigures(VirtualScreen& display, const std::string& app, co
   fmt::print("the 5 MB note, with the saver and detached...\n");
   std::fflush(stdout);
   const int singles = smoke ? 2 : 8;
-  BigNoteFigures f{bigNoteRuns(display, app, home, rounds, singles, shots, "big"), std::nullopt};
-  if (!detached.empty()) f.detached = bigNoteRuns(display, detached, home, rounds, singles, shots, "big-detached");
+  // The two builds take turns, so that a change in the machine's load falls on both.
+  BigNoteFigures f;
+  if (!detached.empty()) f.detached.emplace();
+  auto add = [](BigNote& to, const BigNote& from) {
+    to.single.insert(to.single.end(), from.single.begin(), from.single.end());
+    to.quick.insert(to.quick.end(), from.quick.begin(), from.quick.end());
+  };
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path roundShots = round == 0 ? shots : fs::path();
+    add(f.big, bigNoteRound(display, app, home, singles, roundShots, "big"));
+    if (f.detached) add(*f.detached, bigNoteRound(display, detached, home, singles, roundShots, "big-detached"));
+  }
   return f;
 }
 
