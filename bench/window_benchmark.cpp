@@ -397,7 +397,10 @@ class Session {
   // for every key sent before it; a key that shows nothing within limit
   // counts as limit.
   // finalPaint, when given, receives the milliseconds from the last key to
-  // the last change of the column, once it has been still for a second.
+  // the last change of the column, once it has been still for a second and
+  // the web process has stopped working: a page busy for over a second
+  // (keys still queued behind the write of the body) would else end the
+  // watch before the last key shows.
   std::vector<double> TypeAndWatch(const std::vector<double>& at, double limit = 5000, double* finalPaint = nullptr) {
     std::vector<double> latency(at.size(), -1);
     std::vector<Clock::time_point> sent(at.size());
@@ -428,11 +431,21 @@ class Session {
     }
     if (finalPaint != nullptr) {
       auto lastChange = Clock::now();
-      while (msSince(lastChange) < 1000 && msSince(sent.back()) < limit) {
+      double cpu = WebProcessCpuMs();
+      auto cpuAt = Clock::now();
+      bool working = true;
+      while ((msSince(lastChange) < 1000 || working) && msSince(sent.back()) < limit) {
         auto now = grab(kNoteColumn);
         if (now != last) {
           last = std::move(now);
           lastChange = Clock::now();
+        }
+        // Working: over a tenth of a processor in the last quarter second.
+        if (msSince(cpuAt) >= 250) {
+          const double used = WebProcessCpuMs();
+          working = used - cpu > 0.1 * msSince(cpuAt);
+          cpu = used;
+          cpuAt = Clock::now();
         }
         std::this_thread::sleep_for(1ms);
       }
@@ -441,22 +454,51 @@ class Session {
     return latency;
   }
 
-  // Ctrl+Q: milliseconds until the process has exited.
-  double QuitMs() {
+  // Ctrl+Q: milliseconds until the process has exited, at most limit.
+  double QuitMs(double limit = 20000) {
     const auto sent = Clock::now();
     display_.Key(XK_q, true);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (msSince(sent) > 20000) die("the application did not exit after Ctrl+Q");
+      if (msSince(sent) > limit) die("the application did not exit after Ctrl+Q");
       std::this_thread::sleep_for(1ms);
     }
     pid_ = 0;
     return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
   }
 
+  // Processor time the web process of this application has used, in milliseconds.
+  double WebProcessCpuMs() const {
+    double total = 0;
+    forEachWebProcess([&](const fs::path& proc) {
+      std::ifstream stat(proc / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto close = text.rfind(')');
+      unsigned long user = 0;
+      unsigned long system = 0;
+      if (close != std::string::npos &&
+          std::sscanf(text.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2) {
+        total += static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+      }
+    });
+    return total;
+  }
+
   // Resident memory of the web process that belongs to this application, in bytes.
   std::size_t WebProcessRss() const {
     std::size_t total = 0;
+    forEachWebProcess([&](const fs::path& proc) {
+      std::ifstream status(proc / "status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) total += std::stoull(line.substr(6)) * 1024;
+      }
+    });
+    return total;
+  }
+
+ private:
+  template <typename F>
+  void forEachWebProcess(F&& f) const {
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -464,15 +506,10 @@ class Session {
       std::string command;
       std::getline(comm, command);
       if (command.rfind("WebKitWebProces", 0) != 0 || !descendsFromUs(std::stoi(name))) continue;
-      std::ifstream status(entry.path() / "status");
-      for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) total += std::stoull(line.substr(6)) * 1024;
-      }
+      f(entry.path());
     }
-    return total;
   }
 
- private:
   bool descendsFromUs(int pid) const {
     for (int hops = 0; hops < 8 && pid > 1; ++hops) {
       if (pid == pid_) return true;
@@ -568,10 +605,11 @@ BigNote bigNoteRound(VirtualScreen& display, const std::string& app, const Home&
   }
   s.WaitForStill(kNoteColumn, 1000ms);
   double finalPaint = 0;
-  (void)s.TypeAndWatch(evenly(20, 50), 5000, &finalPaint);
+  (void)s.TypeAndWatch(evenly(20, 50), 60000, &finalPaint);
   b.quick.push_back(finalPaint);
   s.WaitForStill(kNoteColumn, 1000ms);
-  (void)s.QuitMs();
+  // Not measured: the close writes the 5 MB body after the keys still queued.
+  (void)s.QuitMs(120000);
   return b;
 }
 
