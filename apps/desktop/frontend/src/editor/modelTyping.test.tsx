@@ -43,4 +43,26 @@ describe('typing in the note editor', () => {
     expect(typed.defaultPrevented).toBe(true);
     expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe(expected);
   });
+
+  it("leaves a replacement the web view proposes at the caret (a correction) to the editor's own handling", async () => {
+    await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
+    const editor = pageEditor();
+    await update(editor, () => {
+      $getRoot().getAllTextNodes()[0]?.select(3, 3);
+    });
+    const domText = editor.getRootElement()?.querySelector('span')?.firstChild;
+    if (!domText) {
+      throw new Error('no text in the editor');
+    }
+
+    const corrected = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', cancelable: true });
+    const replaced = new StaticRange({ startContainer: domText, startOffset: 1, endContainer: domText, endOffset: 3 });
+    corrected.getTargetRanges = () => [replaced];
+    await act(async () => {
+      editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, corrected), { discrete: true });
+    });
+
+    // The editor's handling reads the range: "bc" becomes "x".
+    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe('ax');
+  });
 });
