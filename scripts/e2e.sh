@@ -10,8 +10,9 @@
 # Run 2: the database file is junk. The start-up line reports it on standard
 # error, the window stays up, and Ctrl+Q still closes it cleanly.
 # Run 3: a fresh home folder. A new note gets a title and two paragraphs (the
-# last letter made with a dead key), and Ctrl+Q follows the last key at once, long before the savers' delay: the
-# close handshake writes them, and the program exits with status 0.
+# last letter made with a dead key), and Ctrl+Q follows the last key at once,
+# long before the savers' delay: the close handshake writes them, and the
+# program exits with status 0.
 # Run 4: the same folder again. The note is in the list, and a click on it
 # shows it in the read view.
 # Run 5: a fresh home folder. A new note gets a title, a coloured paragraph
