@@ -1,5 +1,5 @@
 import { act } from '@testing-library/react';
-import { $getRoot, $isTextNode, BEFORE_INPUT_COMMAND } from 'lexical';
+import { $getRoot, $isTextNode, BEFORE_INPUT_COMMAND, UNDO_COMMAND } from 'lexical';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installEditorShell, pageEditor, renderInPage, update } from '../test/editorTestUtils';
 import { NoteEditor } from './NoteEditor';
@@ -42,6 +42,27 @@ describe('typing in the note editor', () => {
 
     expect(typed.defaultPrevented).toBe(true);
     expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe(expected);
+  });
+
+  it('groups quickly typed characters into one step of undo, as before', async () => {
+    await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
+    const editor = pageEditor();
+    await update(editor, () => {
+      $getRoot().getAllTextNodes()[0]?.select(3, 3);
+    });
+
+    for (const character of 'xyz') {
+      const typed = new InputEvent('beforeinput', { inputType: 'insertText', data: character, cancelable: true });
+      await act(async () => {
+        editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, typed), { discrete: true });
+      });
+    }
+    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe('abcxyz');
+    await act(async () => {
+      editor.dispatchCommand(UNDO_COMMAND, undefined);
+    });
+
+    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe('abc');
   });
 
   it("leaves a replacement the web view proposes at the caret (a correction) to the editor's own handling", async () => {
