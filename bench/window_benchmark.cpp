@@ -18,11 +18,12 @@
 //   large store: first row, typing and memory.
 //
 //   window_benchmark --app PATH [--detached PATH] [--candidate NAME=PATH ...]
-//                    [--rounds N] [--shots DIR] [--smoke]
+//                    [--rounds N] [--shots DIR] [--smoke] [--big-note]
 //   window_benchmark --make-home DIR N KB   (only makes a home folder: N notes and one of KB)
 //
 // --smoke makes small stores and a few keys, checks only that everything
-// runs, and sets no targets. Exits with status 1 when a target is missed.
+// runs, and sets no targets. --big-note runs only the 5 MB note, with the
+// saver and detached. Exits with status 1 when a target is missed.
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -396,7 +397,10 @@ class Session {
   // for every key sent before it; a key that shows nothing within limit
   // counts as limit.
   // finalPaint, when given, receives the milliseconds from the last key to
-  // the last change of the column, once it has been still for a second.
+  // the last change of the column, once it has been still for a second and
+  // the web process has stopped working: a page busy for over a second
+  // (keys still queued behind the write of the body) would else end the
+  // watch before the last key shows.
   std::vector<double> TypeAndWatch(const std::vector<double>& at, double limit = 5000, double* finalPaint = nullptr) {
     std::vector<double> latency(at.size(), -1);
     std::vector<Clock::time_point> sent(at.size());
@@ -427,11 +431,21 @@ class Session {
     }
     if (finalPaint != nullptr) {
       auto lastChange = Clock::now();
-      while (msSince(lastChange) < 1000 && msSince(sent.back()) < limit) {
+      double cpu = WebProcessCpuMs();
+      auto cpuAt = Clock::now();
+      bool working = true;
+      while ((msSince(lastChange) < 1000 || working) && msSince(sent.back()) < limit) {
         auto now = grab(kNoteColumn);
         if (now != last) {
           last = std::move(now);
           lastChange = Clock::now();
+        }
+        // Working: over a tenth of a processor in the last quarter second.
+        if (msSince(cpuAt) >= 250) {
+          const double used = WebProcessCpuMs();
+          working = used - cpu > 0.1 * msSince(cpuAt);
+          cpu = used;
+          cpuAt = Clock::now();
         }
         std::this_thread::sleep_for(1ms);
       }
@@ -440,22 +454,51 @@ class Session {
     return latency;
   }
 
-  // Ctrl+Q: milliseconds until the process has exited.
-  double QuitMs() {
+  // Ctrl+Q: milliseconds until the process has exited, at most limit.
+  double QuitMs(double limit = 20000) {
     const auto sent = Clock::now();
     display_.Key(XK_q, true);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (msSince(sent) > 20000) die("the application did not exit after Ctrl+Q");
+      if (msSince(sent) > limit) die("the application did not exit after Ctrl+Q");
       std::this_thread::sleep_for(1ms);
     }
     pid_ = 0;
     return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
   }
 
+  // Processor time the web process of this application has used, in milliseconds.
+  double WebProcessCpuMs() const {
+    double total = 0;
+    forEachWebProcess([&](const fs::path& proc) {
+      std::ifstream stat(proc / "stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto close = text.rfind(')');
+      unsigned long user = 0;
+      unsigned long system = 0;
+      if (close != std::string::npos &&
+          std::sscanf(text.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2) {
+        total += static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+      }
+    });
+    return total;
+  }
+
   // Resident memory of the web process that belongs to this application, in bytes.
   std::size_t WebProcessRss() const {
     std::size_t total = 0;
+    forEachWebProcess([&](const fs::path& proc) {
+      std::ifstream status(proc / "status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) total += std::stoull(line.substr(6)) * 1024;
+      }
+    });
+    return total;
+  }
+
+ private:
+  template <typename F>
+  void forEachWebProcess(F&& f) const {
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -463,15 +506,10 @@ class Session {
       std::string command;
       std::getline(comm, command);
       if (command.rfind("WebKitWebProces", 0) != 0 || !descendsFromUs(std::stoi(name))) continue;
-      std::ifstream status(entry.path() / "status");
-      for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) total += std::stoull(line.substr(6)) * 1024;
-      }
+      f(entry.path());
     }
-    return total;
   }
 
- private:
   bool descendsFromUs(int pid) const {
     for (int hops = 0; hops < 8 && pid > 1; ++hops) {
       if (pid == pid_) return true;
@@ -552,31 +590,32 @@ struct BigNote {
   std::vector<double> quick;   // the 20th of 20 keys 50 ms apart to the last paint, per round
 };
 
-BigNote bigNoteRuns(VirtualScreen& display, const std::string& app, const Home& home, int rounds, int singles,
-                    const fs::path& shots, std::string_view name) {
+// One start of the application: single keys, then 20 quick keys.
+BigNote bigNoteRound(VirtualScreen& display, const std::string& app, const Home& home, int singles, const fs::path& shots,
+                     std::string_view name) {
   BigNote b;
-  for (int round = 0; round < rounds; ++round) {
-    Session s(display, app, home);
-    s.WaitUntilShown(kFirstRow);
-    s.WaitForStill(kPage, 1500ms);
-    s.EditFirstNote(round == 0 ? shots : fs::path(), name);
-    for (int i = 0; i < singles; ++i) {
-      auto one = s.TypeAndWatch({0});
-      b.single.push_back(one[0]);
-      std::this_thread::sleep_for(1500ms);
-    }
-    s.WaitForStill(kNoteColumn, 1000ms);
-    double finalPaint = 0;
-    (void)s.TypeAndWatch(evenly(20, 50), 5000, &finalPaint);
-    b.quick.push_back(finalPaint);
-    s.WaitForStill(kNoteColumn, 1000ms);
-    (void)s.QuitMs();
+  Session s(display, app, home);
+  s.WaitUntilShown(kFirstRow);
+  s.WaitForStill(kPage, 1500ms);
+  s.EditFirstNote(shots, name);
+  for (int i = 0; i < singles; ++i) {
+    auto one = s.TypeAndWatch({0});
+    b.single.push_back(one[0]);
+    std::this_thread::sleep_for(1500ms);
   }
+  s.WaitForStill(kNoteColumn, 1000ms);
+  double finalPaint = 0;
+  (void)s.TypeAndWatch(evenly(20, 50), 60000, &finalPaint);
+  b.quick.push_back(finalPaint);
+  s.WaitForStill(kNoteColumn, 1000ms);
+  // Not measured: the close writes the 5 MB body after the keys still queued.
+  (void)s.QuitMs(120000);
   return b;
 }
 
 std::string figures(const std::vector<double>& v) {
-  return fmt::format("{:.0f} / {:.0f} / {:.0f}", percentile(v, 0.5), percentile(v, 0.9), v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()));
+  if (v.empty()) return "—";
+  return fmt::format("{:.0f} / {:.0f} / {:.0f}", percentile(v, 0.5), percentile(v, 0.9), *std::max_element(v.begin(), v.end()));
 }
 
 int failures = 0;
@@ -585,6 +624,44 @@ void target(std::string_view what, double value, double limit, bool smoke) {
   const bool pass = value <= limit;
   if (!pass && !smoke) ++failures;
   fmt::print("| {} | {:.2f} | ≤ {:.2f} | {} |\n", what, value, limit, smoke ? "(smoke)" : pass ? "PASS" : "FAIL");
+}
+
+// The 5 MB note with the saver and, when given, detached; its figures and targets.
+struct BigNoteFigures {
+  BigNote big;
+  std::optional<BigNote> detached;
+
+  void Print() const {
+    fmt::print("\n5 MB note: single keys {} ; the 20th of 20 quick keys: {}\n", figures(big.single), figures(big.quick));
+    if (detached) {
+      fmt::print("5 MB note, saver detached: single keys {} ; the 20th of 20 quick keys: {}\n", figures(detached->single),
+                 figures(detached->quick));
+    }
+  }
+  void Targets(bool smoke) const {
+    if (detached) target("5 MB note, a key / saver detached", median(big.single) / median(detached->single), 1.2, smoke);
+    target("5 MB note, the 20th of 20 quick keys / 1 s", median(big.quick) / 1000, 1, smoke);
+  }
+};
+
+BigNoteFigures bigNoteFigures(VirtualScreen& display, const std::string& app, const std::string& detached, const Home& home,
+                              int rounds, bool smoke, const fs::path& shots) {
+  fmt::print("the 5 MB note, with the saver and detached...\n");
+  std::fflush(stdout);
+  const int singles = smoke ? 2 : 8;
+  // The two builds take turns, so that a change in the machine's load falls on both.
+  BigNoteFigures f;
+  if (!detached.empty()) f.detached.emplace();
+  auto add = [](BigNote& to, const BigNote& from) {
+    to.single.insert(to.single.end(), from.single.begin(), from.single.end());
+    to.quick.insert(to.quick.end(), from.quick.begin(), from.quick.end());
+  };
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path roundShots = round == 0 ? shots : fs::path();
+    add(f.big, bigNoteRound(display, app, home, singles, roundShots, "big"));
+    if (f.detached) add(*f.detached, bigNoteRound(display, detached, home, singles, roundShots, "big-detached"));
+  }
+  return f;
 }
 
 }  // namespace
@@ -608,6 +685,7 @@ int run(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> candidates;
   int rounds = 3;
   bool smoke = false;
+  bool bigNoteOnly = false;
   fs::path shots;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -620,6 +698,7 @@ int run(int argc, char** argv) {
     else if (a == "--rounds") rounds = std::stoi(value());
     else if (a == "--shots") shots = value();
     else if (a == "--smoke") smoke = true;
+    else if (a == "--big-note") bigNoteOnly = true;
     else if (a == "--make-home") {
       // Only the home folder of a store of n notes, kept, for a look by hand.
       const fs::path dir = value();
@@ -645,13 +724,25 @@ int run(int argc, char** argv) {
 
   quillmere::testing::TempDir root;
   const std::size_t small = smoke ? 20 : 1000;
+  const std::size_t bigNoteBytes = smoke ? 64 * 1024 : 5 * 1024 * 1024;
+  if (bigNoteOnly) {
+    const Home bigHome = makeHome(root.path(), "big", small, bigNoteBytes);
+    fmt::print("the large note: {:.1f} MB\n", static_cast<double>(bigHome.bodyBytes) / 1e6);
+    VirtualScreen display;
+    const BigNoteFigures big = bigNoteFigures(display, app, detached, bigHome, rounds, smoke, shots);
+    fmt::print("\nmilliseconds, median of {} rounds (median / p90 / max)\n", rounds);
+    big.Print();
+    fmt::print("\n| target | ratio | limit | result |\n|---|---:|---:|---|\n");
+    big.Targets(smoke);
+    return failures == 0 ? 0 : 1;
+  }
   const std::size_t large = smoke ? 200 : 100000;
   fmt::print("generating the stores ({} and {} notes)...\n", small, large);
   std::fflush(stdout);
   const Home empty = makeHome(root.path(), "empty", 0, 0);
   const Home smallHome = makeHome(root.path(), "small", small, 3 * 1024);
   const Home largeHome = makeHome(root.path(), "large", large, 3 * 1024);
-  const Home bigHome = makeHome(root.path(), "big", small, smoke ? 64 * 1024 : 5 * 1024 * 1024);
+  const Home bigHome = makeHome(root.path(), "big", small, bigNoteBytes);
   fmt::print("bare read of the rows: {:.0f} ms for {} notes; the list's answer: {:.1f} MB; the large note: {:.1f} MB\n",
              largeHome.bareReadMs, largeHome.notes, static_cast<double>(largeHome.answerBytes) / 1e6,
              static_cast<double>(bigHome.bodyBytes) / 1e6);
@@ -663,11 +754,7 @@ int run(int argc, char** argv) {
   const Typing e = typingRuns(display, app, empty, rounds, keys, shots, "empty");
   const Typing s = typingRuns(display, app, smallHome, rounds, keys, shots, "small");
   const Typing l = typingRuns(display, app, largeHome, rounds, keys, shots, "large");
-  fmt::print("the 5 MB note, with the saver and detached...\n");
-  std::fflush(stdout);
-  const BigNote big = bigNoteRuns(display, app, bigHome, rounds, smoke ? 2 : 8, shots, "big");
-  std::optional<BigNote> bigDetached;
-  if (!detached.empty()) bigDetached = bigNoteRuns(display, detached, bigHome, rounds, smoke ? 2 : 8, shots, "big-detached");
+  const BigNoteFigures big = bigNoteFigures(display, app, detached, bigHome, rounds, smoke, shots);
 
   const double emptyPaint = median(e.firstRows);
   fmt::print("\nmilliseconds, median of {} rounds (key to paint: median / p90 / max over all keys)\n\n", rounds);
@@ -675,17 +762,13 @@ int run(int argc, char** argv) {
   auto row = [&](std::string_view name, const Typing& t) {
     std::vector<double> rss;
     for (auto r : t.rss) rss.push_back(static_cast<double>(r) / 1e6);
-    fmt::print("| {} | {:.0f} | {} | {:.0f} | {:.0f} MB |\n", name, median(t.firstRows), t.keys.empty() ? "—" : figures(t.keys),
+    fmt::print("| {} | {:.0f} | {} | {:.0f} | {:.0f} MB |\n", name, median(t.firstRows), figures(t.keys),
                median(t.quits), median(rss));
   };
   row("empty", e);
   row(fmt::format("{} notes", smallHome.notes), s);
   row(fmt::format("{} notes", largeHome.notes), l);
-  fmt::print("\n5 MB note: single keys {} ; the 20th of 20 quick keys: {}\n", figures(big.single), figures(big.quick));
-  if (bigDetached) {
-    fmt::print("5 MB note, saver detached: single keys {} ; the 20th of 20 quick keys: {}\n", figures(bigDetached->single),
-               figures(bigDetached->quick));
-  }
+  big.Print();
 
   std::vector<double> rssLarge;
   std::vector<double> rssEmpty;
@@ -717,8 +800,7 @@ int run(int argc, char** argv) {
   target("first row over the empty store's first paint / bare read", (median(l.firstRows) - emptyPaint) / largeHome.bareReadMs,
          1.5, smoke);
   target("Ctrl+Q after a key, large store / small store", median(l.quits) / median(s.quits), 2, smoke);
-  if (bigDetached) target("5 MB note, a key / saver detached", median(big.single) / median(bigDetached->single), 1.2, smoke);
-  target("5 MB note, the 20th of 20 quick keys / 1 s", median(big.quick) / 1000, 1, smoke);
+  big.Targets(smoke);
   target("web process memory of the list / its answer", listMemory, 1.5, smoke);
   return failures == 0 ? 0 : 1;
 }

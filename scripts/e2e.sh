@@ -9,9 +9,10 @@
 # sound database.
 # Run 2: the database file is junk. The start-up line reports it on standard
 # error, the window stays up, and Ctrl+Q still closes it cleanly.
-# Run 3: a fresh home folder. A new note gets a title and two paragraphs, and
-# Ctrl+Q follows the last key at once, long before the savers' delay: the
-# close handshake writes them, and the program exits with status 0.
+# Run 3: a fresh home folder. A new note gets a title and two paragraphs (the
+# last letter made with a dead key), and Ctrl+Q follows the last key at once,
+# long before the savers' delay: the close handshake writes them, and the
+# program exits with status 0.
 # Run 4: the same folder again. The note is in the list, and a click on it
 # shows it in the read view.
 # Run 5: a fresh home folder. A new note gets a title, a coloured paragraph
@@ -282,13 +283,17 @@ db=$home/.config/quillmere/notes.db
 title="Harbour walk"
 first="First paragraph of the walk"
 second="Second paragraph, by the lighthouse"
+composed="é"
 if start_new_note "$home" run3 "$title"; then
   import -window "$wid" "$artefacts/run3-editing.png"
   # One xdotool call, so Ctrl+Q follows the last letter by one key delay
   # (12 ms), well inside the savers' 400 ms.
   status=""
   began=$(now_ms)
-  xdotool type --delay 15 --args 1 "$first" key Return type --delay 15 --args 1 "$second" key --clearmodifiers ctrl+q
+  # The second paragraph ends in a dead key and its letter, which the input
+  # method composes into one.
+  xdotool type --delay 15 --args 1 "$first" key Return type --delay 15 --args 1 "$second" \
+    key dead_acute e key --clearmodifiers ctrl+q
   deadline=$(( $(now_ms) + 10000 ))
   while kill -0 "$pid" 2>/dev/null && (( $(now_ms) < deadline )); do sleep 0.02; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -306,7 +311,7 @@ if start_new_note "$home" run3 "$title"; then
   check $? "notes.db holds the title ($stored_title)"
   # The store's own plain text of the body, as the list shows it.
   listed=$(echo '{"method":"ListNotes","args":["all",""]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1)
-  [[ $listed == *"\"preview\":\"$first\\n$second\""* ]]
+  [[ $listed == *"\"preview\":\"$first\\n$second$composed\""* ]]
   check $? "notes.db holds a body whose plain text is the typed text ($listed)"
 else
   check 1 "no window to type into"

@@ -10,6 +10,7 @@ import { noteNodes } from '../nodes/noteNodes';
 import { registerBlockDirections } from './direction';
 import { registerImagePaste } from './imagePaste';
 import { $loadBody } from './loadBody';
+import { registerModelTyping } from './modelTyping';
 import { serializeBody } from './serializeBody';
 import { NoteEditorToolbar } from './NoteEditorToolbar';
 import { registerTaskItems } from './taskItems';
@@ -50,7 +51,13 @@ function NoteEditorFocus({ handle }: { handle?: Ref<NoteEditorHandle> }) {
 function NoteEditorPlugins({ noteId }: { noteId: string }) {
   const [editor] = useLexicalComposerContext();
   useEffect(
-    () => mergeRegister(registerBlockDirections(editor), registerTaskItems(editor), registerImagePaste(editor, noteId)),
+    () =>
+      mergeRegister(
+        registerModelTyping(editor),
+        registerBlockDirections(editor),
+        registerTaskItems(editor),
+        registerImagePaste(editor, noteId),
+      ),
     [editor, noteId],
   );
   return null;
