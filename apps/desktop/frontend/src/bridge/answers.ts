@@ -11,65 +11,203 @@ import type { MethodArgs } from './contract';
 // string (it would end the string, and id could not follow), so this text
 // is found only between two rows.
 const ROW_BOUNDARY = '},{"id":"';
+const ROW_HEAD = '{"id":"';
+
+// Parsed rows kept for reading again; the rows in view are far fewer. The
+// same row read twice is the same object, so what shows it need not render
+// again.
+const PARSED_ROWS_KEPT = 256;
+
+/** The rows of a list, each parsed only when it is read. */
+export interface Rows<T> {
+  readonly length: number;
+  /** The row at index (0 <= index < length). */
+  at(index: number): T;
+  /** The id of the row at index, mostly without parsing the row. */
+  idAt(index: number): string;
+}
 
 /**
- * Parses the JSON array of a list's rows as its text comes in pieces: each
- * piece's whole rows are parsed when it arrives, and what is left of the
- * last row waits for the next piece. No piece is held longer than that, and
- * the page handles input between two pieces.
+ * Rows kept as the JSON text they came in: each a range of one text, the
+ * slice it came in or, for a row that two slices cut, a text of its own.
+ * The slices come as one byte a character and are kept whole, so the rows
+ * take about the answer's size; a parsed row takes several times its text.
  */
-export class RowsParser<T> {
-  private readonly rows: T[] = [];
-  private rest = '';
+class RowTexts<T extends { id: string }> {
+  private readonly texts: string[] = [];
+  private textOf = new Uint32Array(1024);
+  private starts = new Uint32Array(1024);
+  private ends = new Uint32Array(1024);
+  private count = 0;
+  private readonly parsed = new Map<number, T>();
+
+  get length(): number {
+    return this.count;
+  }
+
+  addText(text: string): number {
+    this.texts.push(text);
+    return this.texts.length - 1;
+  }
+
+  push(text: number, start: number, end: number): void {
+    if (this.count === this.starts.length) {
+      const grown = (from: Uint32Array) => {
+        const to = new Uint32Array(from.length * 2);
+        to.set(from);
+        return to;
+      };
+      this.textOf = grown(this.textOf);
+      this.starts = grown(this.starts);
+      this.ends = grown(this.ends);
+    }
+    this.textOf[this.count] = text;
+    this.starts[this.count] = start;
+    this.ends[this.count] = end;
+    this.count += 1;
+  }
+
+  at(index: number): T {
+    let row = this.parsed.get(index);
+    if (row !== undefined) {
+      // The most recently read rows are kept longest.
+      this.parsed.delete(index);
+    } else {
+      const text = this.texts[this.textOf[index]];
+      row = JSON.parse(text.slice(this.starts[index], this.ends[index])) as T;
+      if (this.parsed.size >= PARSED_ROWS_KEPT) {
+        this.parsed.delete(this.parsed.keys().next().value!);
+      }
+    }
+    this.parsed.set(index, row);
+    return row;
+  }
+
+  idAt(index: number): string {
+    const text = this.texts[this.textOf[index]];
+    const start = this.starts[index];
+    if (text.startsWith(ROW_HEAD, start)) {
+      const from = start + ROW_HEAD.length;
+      const close = text.indexOf('"', from);
+      const id = close >= 0 && close < this.ends[index] ? text.slice(from, close) : null;
+      // An id written with an escape is left to the parser.
+      if (id !== null && !id.includes('\\')) {
+        return id;
+      }
+    }
+    return this.at(index).id;
+  }
+}
+
+// The rows of a list up to a count; later rows of the same list do not change it.
+class RowsView<T extends { id: string }> implements Rows<T> {
+  constructor(
+    private readonly texts: RowTexts<T>,
+    readonly length: number,
+  ) {}
+
+  at(index: number): T {
+    return this.texts.at(this.checked(index));
+  }
+
+  idAt(index: number): string {
+    return this.texts.idAt(this.checked(index));
+  }
+
+  private checked(index: number): number {
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) {
+      throw new RangeError(`no row ${index} of ${this.length}`);
+    }
+    return index;
+  }
+}
+
+/** A list without rows. */
+export function noRows<T extends { id: string }>(): Rows<T> {
+  return new RowsView(new RowTexts<T>(), 0);
+}
+
+/**
+ * Takes the JSON array of a list's rows as its text comes in pieces and
+ * finds where each row begins and ends, without parsing it; a row is parsed
+ * when it is read. What is left of the last row of a piece waits for the
+ * next one; the page handles input between two pieces.
+ */
+export class RowsParser<T extends { id: string }> {
+  private readonly rows = new RowTexts<T>();
+  // The text of the row not yet ended, from where it began in an earlier
+  // piece ('' when it begins at the next piece's start).
+  private carry = '';
   private started = false;
 
   add(piece: string): void {
-    let text = this.rest + piece;
+    let from = 0;
     if (!this.started) {
-      const open = text.indexOf('[');
+      const open = piece.indexOf('[');
       if (open < 0) {
-        this.rest = text;
         return;
       }
-      text = text.slice(open + 1);
       this.started = true;
+      from = open + 1;
     }
-    const cut = text.lastIndexOf(ROW_BOUNDARY);
-    if (cut < 0) {
-      this.rest = text;
-      return;
+    // Where the row not yet ended begins in this piece; -1 when it began in
+    // an earlier one.
+    let rowStart = this.carry === '' ? from : -1;
+    if (this.carry !== '') {
+      // The boundary after the carried row may itself be cut in two.
+      const tail = Math.min(this.carry.length, ROW_BOUNDARY.length - 1);
+      const joint = this.carry.slice(this.carry.length - tail) + piece.slice(0, ROW_BOUNDARY.length - 1);
+      const at = joint.indexOf(ROW_BOUNDARY);
+      if (at >= 0 && at < tail) {
+        const end = this.carry.length - tail + at + 1;
+        this.ownRow(this.carry.slice(0, end));
+        this.carry = this.carry.slice(end + 1);
+        rowStart = this.carry === '' ? at + 2 - tail : -1;
+      }
     }
-    this.push(text.slice(0, cut + 1));
-    this.rest = text.slice(cut + 2);
+    let text = -1;
+    for (let cut = piece.indexOf(ROW_BOUNDARY, from); cut >= 0; cut = piece.indexOf(ROW_BOUNDARY, cut + ROW_BOUNDARY.length)) {
+      if (rowStart < 0) {
+        this.ownRow(this.carry + piece.slice(0, cut + 1));
+        this.carry = '';
+      } else {
+        if (text < 0) {
+          text = this.rows.addText(piece);
+        }
+        this.rows.push(text, rowStart, cut + 1);
+      }
+      rowStart = cut + 2;
+    }
+    this.carry = rowStart < 0 ? this.carry + piece : piece.slice(rowStart);
   }
 
   get count(): number {
     return this.rows.length;
   }
 
-  /** A copy of the rows parsed so far. */
-  rowsSoFar(): T[] {
-    return this.rows.slice();
+  /** The rows found so far. */
+  rowsSoFar(): Rows<T> {
+    return new RowsView(this.rows, this.rows.length);
   }
 
   /** The rows, once the whole text has been added. */
-  finish(): T[] {
-    const close = this.rest.lastIndexOf(']');
-    if (!this.started || close < 0) {
+  finish(): Rows<T> {
+    const close = this.carry.lastIndexOf(']');
+    if (!this.started || close < 0 || this.carry.slice(close + 1).trim() !== '') {
       throw new SyntaxError('the list ended early');
     }
-    this.push(this.rest.slice(0, close));
-    this.rest = '';
-    return this.rows;
+    const last = this.carry.slice(0, close);
+    this.carry = '';
+    if (last.trim() !== '') {
+      this.ownRow(last);
+      // Parsed now: a list cut short ends in a row that is not whole.
+      this.rows.at(this.rows.length - 1);
+    }
+    return this.rowsSoFar();
   }
 
-  private push(rowsText: string): void {
-    if (rowsText.trim() === '') {
-      return;
-    }
-    for (const row of JSON.parse(`[${rowsText}]`) as T[]) {
-      this.rows.push(row);
-    }
+  private ownRow(text: string): void {
+    this.rows.push(this.rows.addText(text), 0, text.length);
   }
 }
 
@@ -78,7 +216,7 @@ export interface PendingList {
    * Hands the list over and parses it; once only. firstRows, when given,
    * receives the rows of the first piece as soon as they are parsed.
    */
-  read: (firstRows?: (rows: ListItem[]) => void) => Promise<ListItem[]>;
+  read: (firstRows?: (rows: Rows<ListItem>) => void) => Promise<Rows<ListItem>>;
   discard: () => void;
 }
 
