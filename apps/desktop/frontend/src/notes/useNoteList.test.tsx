@@ -82,7 +82,7 @@ describe('useNoteList', () => {
     let secondPiece = () => {};
     window.quillmere.request = vi.fn(async (_method: string, ...args: unknown[]) => {
       const text = JSON.stringify(await list.method(...args));
-      const cut = text.indexOf('},{"id":"n2"') + 1;
+      const cut = text.indexOf('{"id":"n2"') + 5;
       return {
         text: async () => text,
         read: async (onSlice: (slice: string) => void) => {
@@ -97,8 +97,8 @@ describe('useNoteList', () => {
     const hook = await mounted();
     list.answer(0, ['n0', 'n1', 'n2', 'n3'].map(row));
     await advance(0);
-    // The last row of a piece may be cut short, so n1 waits for the next.
-    expect(ids()).toEqual(['n0']);
+    // The piece cuts n2 short, so it waits for the next.
+    expect(ids()).toEqual(['n0', 'n1']);
     secondPiece();
     await advance(0);
     expect(ids()).toEqual(['n0', 'n1', 'n2', 'n3']);
