@@ -42,9 +42,11 @@ export interface Rows<T> {
  */
 class RowBytes<T extends { id: string }> {
   private readonly blocks: Uint8Array[] = [];
-  private blockOf = new Uint32Array(1024);
+  // The index of each block's first row.
+  private readonly firstRows: number[] = [];
+  // Where each row starts in its block. In a block one comma parts two rows,
+  // so a row ends one byte before the next one starts, or with its block.
   private starts = new Uint32Array(1024);
-  private ends = new Uint32Array(1024);
   private count = 0;
   private readonly parsed = new Map<number, T>();
   // The keys that bytes stand for: as written between their quotes, and as
@@ -58,13 +60,10 @@ class RowBytes<T extends { id: string }> {
     return this.count;
   }
 
-  /** The index that the next block added gets. */
-  get nextBlock(): number {
-    return this.blocks.length;
-  }
-
-  addBlock(bytes: Uint8Array): void {
+  /** The bytes of the rows pushed since the last block, the first of them starting at 0. */
+  addBlock(bytes: Uint8Array, firstRow: number): void {
     this.blocks.push(bytes);
+    this.firstRows.push(firstRow);
   }
 
   /** The byte for a new key, given as written between its quotes; 0 when there are too many keys. */
@@ -81,20 +80,13 @@ class RowBytes<T extends { id: string }> {
     return this.keys.length;
   }
 
-  push(block: number, start: number, end: number): void {
+  push(start: number): void {
     if (this.count === this.starts.length) {
-      const grown = (from: Uint32Array) => {
-        const to = new Uint32Array(from.length * 2);
-        to.set(from);
-        return to;
-      };
-      this.blockOf = grown(this.blockOf);
-      this.starts = grown(this.starts);
-      this.ends = grown(this.ends);
+      const grown = new Uint32Array(this.count * 2);
+      grown.set(this.starts);
+      this.starts = grown;
     }
-    this.blockOf[this.count] = block;
     this.starts[this.count] = start;
-    this.ends[this.count] = end;
     this.count += 1;
   }
 
@@ -104,7 +96,7 @@ class RowBytes<T extends { id: string }> {
       // The most recently read rows are kept longest.
       this.parsed.delete(index);
     } else {
-      const text = utf8.decode(this.bytesOf(index, this.starts[index]));
+      const text = utf8.decode(this.bytesOf(index));
       row = JSON.parse(text.replace(KEY_BYTE, (key) => this.keyTexts[key.charCodeAt(0) - 1])) as T;
       if (this.parsed.size >= PARSED_ROWS_KEPT) {
         this.parsed.delete(this.parsed.keys().next().value!);
@@ -115,7 +107,7 @@ class RowBytes<T extends { id: string }> {
   }
 
   idAt(index: number): string {
-    const bytes = this.bytesOf(index, this.starts[index]);
+    const bytes = this.bytesOf(index);
     // Mostly the writer puts a record's id first.
     if (this.idByte !== 0 && bytes[1] === this.idByte && bytes[2] === QUOTE) {
       const close = bytes.indexOf(QUOTE, 3);
@@ -128,8 +120,21 @@ class RowBytes<T extends { id: string }> {
     return this.at(index).id;
   }
 
-  private bytesOf(index: number, start: number): Uint8Array {
-    return this.blocks[this.blockOf[index]].subarray(start, this.ends[index]);
+  private bytesOf(index: number): Uint8Array {
+    // The last block that starts at or before the row.
+    let low = 0;
+    let high = this.firstRows.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.firstRows[middle] <= index) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    const block = this.blocks[low];
+    const last = low + 1 < this.firstRows.length ? this.firstRows[low + 1] - 1 : this.count - 1;
+    return block.subarray(this.starts[index], index < last ? this.starts[index + 1] - 1 : block.length);
   }
 }
 
@@ -243,7 +248,7 @@ export class RowsParser<T extends { id: string }> {
     let out = this.reserve(this.written + piece.length + 16);
     let w = this.written;
     let { rowStart, depth, started, inString, escape, unit, highAt, keyNext, keyAt } = this;
-    const block = this.rows.nextBlock;
+    const firstRow = this.rows.length;
     let blockStart = -1;
     let blockEnd = -1;
     const length = piece.length;
@@ -368,7 +373,7 @@ export class RowsParser<T extends { id: string }> {
             blockStart = rowStart;
           }
           blockEnd = w + 1;
-          this.rows.push(block, rowStart - blockStart, blockEnd - blockStart);
+          this.rows.push(rowStart - blockStart);
           rowStart = -1;
         }
       } else if (c < 0x20 || (depth <= 1 && (depth === 0 || c !== COMMA))) {
@@ -379,7 +384,7 @@ export class RowsParser<T extends { id: string }> {
       out[w++] = c;
     }
     if (blockStart >= 0) {
-      this.rows.addBlock(out.slice(blockStart, blockEnd));
+      this.rows.addBlock(out.slice(blockStart, blockEnd), firstRow);
     }
     // Only the row not yet ended is kept for the next piece.
     const keep = rowStart >= 0 ? rowStart : w;
