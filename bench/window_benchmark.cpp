@@ -673,12 +673,12 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
     const Typing e = typingRuns(display, app, empty, rounds, 0, shots, "empty");
     const Typing l = typingRuns(display, app, largeHome, rounds, 0, shots, "large");
-    fmt::print("\nweb process RSS, median of {} rounds: empty {:.0f} MB, {} notes {:.0f} MB\n", rounds,
-               medianRss(e) / 1e6, largeHome.notes, medianRss(l) / 1e6);
+    fmt::print("\nweb process RSS, median of {} rounds: empty {:.0f} MB, {} notes {:.0f} MB (first row {:.0f} ms)\n",
+               rounds, medianRss(e) / 1e6, largeHome.notes, medianRss(l) / 1e6, median(l.firstRows));
     for (const auto& [name, path] : candidates) {
       const Typing c = typingRuns(display, path, largeHome, rounds, 0, shots, name);
-      fmt::print("{}: {} notes {:.0f} MB, the list / its answer {:.2f}\n", name, largeHome.notes, medianRss(c) / 1e6,
-                 listMemory(c, e));
+      fmt::print("{}: {} notes {:.0f} MB, the list / its answer {:.2f} (first row {:.0f} ms)\n", name, largeHome.notes,
+                 medianRss(c) / 1e6, listMemory(c, e), median(c.firstRows));
     }
     fmt::print("\n");
     fmt::print("| target | ratio | limit | result |\n|---|---:|---:|---|\n");
