@@ -18,12 +18,14 @@
 //   large store: first row, typing and memory.
 //
 //   window_benchmark --app PATH [--detached PATH] [--candidate NAME=PATH ...]
-//                    [--rounds N] [--shots DIR] [--smoke] [--big-note]
+//                    [--rounds N] [--shots DIR] [--smoke] [--big-note] [--memory]
 //   window_benchmark --make-home DIR N KB   (only makes a home folder: N notes and one of KB)
 //
 // --smoke makes small stores and a few keys, checks only that everything
 // runs, and sets no targets. --big-note runs only the 5 MB note, with the
-// saver and detached. Exits with status 1 when a target is missed.
+// saver and detached. --memory measures only the memory of the list (the
+// empty and the large store, started and left alone). Exits with status 1
+// when a target is missed.
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -556,7 +558,14 @@ struct Typing {
   std::vector<std::size_t> rss;
 };
 
-// Start, first row, typing at a person's pace, one key and Ctrl+Q; rounds times.
+double medianRss(const Typing& t) {
+  std::vector<double> rss;
+  for (auto r : t.rss) rss.push_back(static_cast<double>(r));
+  return median(rss);
+}
+
+// Start, first row, typing at a person's pace, one key and Ctrl+Q; rounds
+// times. With no keys, only the start.
 Typing typingRuns(VirtualScreen& display, const std::string& app, const Home& home, int rounds, int keys,
                   const fs::path& shots, std::string_view name) {
   Typing t;
@@ -569,7 +578,7 @@ Typing typingRuns(VirtualScreen& display, const std::string& app, const Home& ho
     std::this_thread::sleep_for(5s);
     t.rss.push_back(s.WebProcessRss());
     if (!shots.empty() && round == 0) display.SaveShot(shots / fmt::format("{}-started.ppm", name));
-    if (home.notes == 0) {
+    if (home.notes == 0 || keys == 0) {
       t.quits.push_back(s.QuitMs());
       continue;
     }
@@ -686,6 +695,7 @@ int run(int argc, char** argv) {
   int rounds = 3;
   bool smoke = false;
   bool bigNoteOnly = false;
+  bool memoryOnly = false;
   fs::path shots;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -699,6 +709,7 @@ int run(int argc, char** argv) {
     else if (a == "--shots") shots = value();
     else if (a == "--smoke") smoke = true;
     else if (a == "--big-note") bigNoteOnly = true;
+    else if (a == "--memory") memoryOnly = true;
     else if (a == "--make-home") {
       // Only the home folder of a store of n notes, kept, for a look by hand.
       const fs::path dir = value();
@@ -740,12 +751,35 @@ int run(int argc, char** argv) {
   fmt::print("generating the stores ({} and {} notes)...\n", small, large);
   std::fflush(stdout);
   const Home empty = makeHome(root.path(), "empty", 0, 0);
-  const Home smallHome = makeHome(root.path(), "small", small, 3 * 1024);
   const Home largeHome = makeHome(root.path(), "large", large, 3 * 1024);
+  fmt::print("bare read of the rows: {:.0f} ms for {} notes; the list's answer: {:.1f} MB\n", largeHome.bareReadMs,
+             largeHome.notes, static_cast<double>(largeHome.answerBytes) / 1e6);
+  // The web process's memory with the large store's list shown, over the
+  // empty store's, per byte of the list's answer.
+  auto listMemory = [&](const Typing& withList, const Typing& without) {
+    return (medianRss(withList) - medianRss(without)) / static_cast<double>(largeHome.answerBytes);
+  };
+  if (memoryOnly) {
+    VirtualScreen display;
+    fmt::print("starting with the empty and the large store...\n");
+    std::fflush(stdout);
+    const Typing e = typingRuns(display, app, empty, rounds, 0, shots, "empty");
+    const Typing l = typingRuns(display, app, largeHome, rounds, 0, shots, "large");
+    fmt::print("\nweb process RSS, median of {} rounds: empty {:.0f} MB, {} notes {:.0f} MB (first row {:.0f} ms)\n",
+               rounds, medianRss(e) / 1e6, largeHome.notes, medianRss(l) / 1e6, median(l.firstRows));
+    for (const auto& [name, path] : candidates) {
+      const Typing c = typingRuns(display, path, largeHome, rounds, 0, shots, name);
+      fmt::print("{}: {} notes {:.0f} MB, the list / its answer {:.2f} (first row {:.0f} ms)\n", name, largeHome.notes,
+                 medianRss(c) / 1e6, listMemory(c, e), median(c.firstRows));
+    }
+    fmt::print("\n");
+    fmt::print("| target | ratio | limit | result |\n|---|---:|---:|---|\n");
+    target("web process memory of the list / its answer", listMemory(l, e), 1.5, smoke);
+    return failures == 0 ? 0 : 1;
+  }
+  const Home smallHome = makeHome(root.path(), "small", small, 3 * 1024);
   const Home bigHome = makeHome(root.path(), "big", small, bigNoteBytes);
-  fmt::print("bare read of the rows: {:.0f} ms for {} notes; the list's answer: {:.1f} MB; the large note: {:.1f} MB\n",
-             largeHome.bareReadMs, largeHome.notes, static_cast<double>(largeHome.answerBytes) / 1e6,
-             static_cast<double>(bigHome.bodyBytes) / 1e6);
+  fmt::print("the large note: {:.1f} MB\n", static_cast<double>(bigHome.bodyBytes) / 1e6);
 
   VirtualScreen display;
   const int keys = smoke ? 10 : 60;
@@ -760,21 +794,13 @@ int run(int argc, char** argv) {
   fmt::print("\nmilliseconds, median of {} rounds (key to paint: median / p90 / max over all keys)\n\n", rounds);
   fmt::print("| store | first paint or row | key to paint | Ctrl+Q after a key | web process RSS |\n|---|---:|---:|---:|---:|\n");
   auto row = [&](std::string_view name, const Typing& t) {
-    std::vector<double> rss;
-    for (auto r : t.rss) rss.push_back(static_cast<double>(r) / 1e6);
-    fmt::print("| {} | {:.0f} | {} | {:.0f} | {:.0f} MB |\n", name, median(t.firstRows), figures(t.keys),
-               median(t.quits), median(rss));
+    fmt::print("| {} | {:.0f} | {} | {:.0f} | {:.0f} MB |\n", name, median(t.firstRows), t.keys.empty() ? "—" : figures(t.keys),
+               median(t.quits), medianRss(t) / 1e6);
   };
   row("empty", e);
   row(fmt::format("{} notes", smallHome.notes), s);
   row(fmt::format("{} notes", largeHome.notes), l);
   big.Print();
-
-  std::vector<double> rssLarge;
-  std::vector<double> rssEmpty;
-  for (auto r : l.rss) rssLarge.push_back(static_cast<double>(r));
-  for (auto r : e.rss) rssEmpty.push_back(static_cast<double>(r));
-  const double listMemory = (median(rssLarge) - median(rssEmpty)) / static_cast<double>(largeHome.answerBytes);
 
   std::map<std::string, Typing> others;
   for (const auto& [name, path] : candidates) {
@@ -785,10 +811,7 @@ int run(int argc, char** argv) {
   if (!others.empty()) {
     fmt::print("\nThe answers' transport on the large store:\n\n| build | first row | key to paint | web process RSS over the empty store's / answer |\n|---|---:|---:|---:|\n");
     auto candidateRow = [&](std::string_view name, const Typing& t) {
-      std::vector<double> rss;
-      for (auto r : t.rss) rss.push_back(static_cast<double>(r));
-      fmt::print("| {} | {:.0f} | {} | {:.2f} |\n", name, median(t.firstRows), figures(t.keys),
-                 (median(rss) - median(rssEmpty)) / static_cast<double>(largeHome.answerBytes));
+      fmt::print("| {} | {:.0f} | {} | {:.2f} |\n", name, median(t.firstRows), figures(t.keys), listMemory(t, e));
     };
     candidateRow("kept", l);
     for (const auto& [name, t] : others) candidateRow(name, t);
@@ -801,6 +824,6 @@ int run(int argc, char** argv) {
          1.5, smoke);
   target("Ctrl+Q after a key, large store / small store", median(l.quits) / median(s.quits), 2, smoke);
   big.Targets(smoke);
-  target("web process memory of the list / its answer", listMemory, 1.5, smoke);
+  target("web process memory of the list / its answer", listMemory(l, e), 1.5, smoke);
   return failures == 0 ? 0 : 1;
 }

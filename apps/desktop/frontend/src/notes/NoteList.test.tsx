@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ListItem } from '../bridge/bindingModels';
 import { LocaleProvider } from '../context/LocaleProvider';
 import { installFakeShell } from '../test/fakeShell';
+import { listRows } from '../test/listRows';
 import { NoteList, ROW_HEIGHT } from './NoteList';
 import { formatNoteDate } from './noteDate';
 
@@ -37,7 +38,7 @@ describe('NoteList', () => {
     const items = notes(100_000);
     render(
       <LocaleProvider>
-        <NoteList items={items} selectedId="n1" onOpen={onOpen} emptyText="No notes yet" />
+        <NoteList items={listRows(items)} selectedId="n1" onOpen={onOpen} emptyText="No notes yet" />
       </LocaleProvider>,
     );
     await act(async () => {});
@@ -65,7 +66,7 @@ describe('NoteList', () => {
   ])('does render only the rows that come into view when the list scrolls by $name', async ({ by, rendered }) => {
     render(
       <LocaleProvider>
-        <NoteList items={notes(10_000)} selectedId={null} onOpen={vi.fn()} emptyText="" />
+        <NoteList items={listRows(notes(10_000))} selectedId={null} onOpen={vi.fn()} emptyText="" />
       </LocaleProvider>,
     );
     await act(async () => {});
@@ -88,7 +89,7 @@ describe('NoteList', () => {
     const items = notes(1000);
     const list = (scrollKey: string, rows: ListItem[]) => (
       <LocaleProvider>
-        <NoteList items={rows} selectedId={null} onOpen={vi.fn()} emptyText="" scrollKey={scrollKey} />
+        <NoteList items={listRows(rows)} selectedId={null} onOpen={vi.fn()} emptyText="" scrollKey={scrollKey} />
       </LocaleProvider>
     );
     const { rerender } = render(list('notes\n', items));
@@ -106,7 +107,7 @@ describe('NoteList', () => {
   it('does show the empty text without rows', async () => {
     render(
       <LocaleProvider>
-        <NoteList items={[]} selectedId={null} onOpen={vi.fn()} emptyText="No notes yet" />
+        <NoteList items={listRows([])} selectedId={null} onOpen={vi.fn()} emptyText="No notes yet" />
       </LocaleProvider>,
     );
     await act(async () => {});

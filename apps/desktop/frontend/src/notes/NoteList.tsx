@@ -1,6 +1,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Pin } from 'lucide-react';
 import { memo, useCallback, useLayoutEffect, useRef } from 'react';
+import type { Rows } from '../bridge/answers';
 import type { ListItem } from '../bridge/bindingModels';
 import { useI18n } from '../context/LocaleProvider';
 import { formatNoteDate } from './noteDate';
@@ -11,7 +12,8 @@ export const ROW_HEIGHT = 84;
 const rowHeight = () => ROW_HEIGHT;
 
 export interface NoteListProps {
-  items: ListItem[];
+  /** Read only where they come into view. */
+  items: Rows<ListItem>;
   selectedId: string | null;
   onOpen: (item: ListItem) => void;
   /** Shown instead of rows when there are none; null while there is nothing to tell yet. */
@@ -66,14 +68,13 @@ export function NoteList({ items, selectedId, onOpen, emptyText, scrollKey = '' 
     }
     shownKey.current = scrollKey;
   }, [scrollKey]);
-  // The same function while the rows stay the same: a new one makes the list
-  // place every row again.
-  const itemKey = useCallback((index: number) => items[index].id, [items]);
+  // The list places its rows by index, which reads no row: with every row of
+  // the same height it needs no other key, and the same count places them
+  // where they were. The rows in the page are keyed by their note.
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: rowHeight,
-    getItemKey: itemKey,
     overscan: 4,
     // Renders the list again only when the range of rows in view changes or
     // scrolling starts or stops, not at every scroll position. The rows are
@@ -93,18 +94,21 @@ export function NoteList({ items, selectedId, onOpen, emptyText, scrollKey = '' 
         emptyText !== null && <p className="quillmere-list-empty">{emptyText}</p>
       ) : (
         <div className="quillmere-list-rows" role="list" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((row) => (
-            <NoteRow
-              key={row.key}
-              item={items[row.index]}
-              start={row.start}
-              selected={items[row.index].id === selectedId}
-              onOpen={open}
-              untitled={untitled}
-              pinned={pinned}
-              bcp47={bcp47}
-            />
-          ))}
+          {virtualizer.getVirtualItems().map((row) => {
+            const item = items.at(row.index);
+            return (
+              <NoteRow
+                key={items.idAt(row.index)}
+                item={item}
+                start={row.start}
+                selected={item.id === selectedId}
+                onOpen={open}
+                untitled={untitled}
+                pinned={pinned}
+                bcp47={bcp47}
+              />
+            );
+          })}
         </div>
       )}
     </div>

@@ -2,6 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import type { ListItem } from '../bridge/bindingModels';
 import { installFakeShell } from '../test/fakeShell';
+import { rowIds } from '../test/listRows';
 import { INPUT_IDLE_MS } from './inputIdle';
 import { useNoteList } from './useNoteList';
 
@@ -70,7 +71,7 @@ describe('useNoteList', () => {
     list.answer(1, [row('after the saves')]);
     counts.answer(1, { notes: 2, pinned: 0, trash: 0 });
     await advance(INPUT_IDLE_MS);
-    expect(hook.result.current.items.map((item) => item.id)).toEqual(['after the saves']);
+    expect(rowIds(hook.result.current.items)).toEqual(['after the saves']);
     expect(hook.result.current.counts.notes).toBe(2);
     expect(shell.reads).toHaveBeenCalledTimes(1);
     expect(list.method).toHaveBeenCalledTimes(2);
@@ -81,7 +82,7 @@ describe('useNoteList', () => {
     let secondPiece = () => {};
     window.quillmere.request = vi.fn(async (_method: string, ...args: unknown[]) => {
       const text = JSON.stringify(await list.method(...args));
-      const cut = text.indexOf('},{"id":"n2"') + 1;
+      const cut = text.indexOf('{"id":"n2"') + 5;
       return {
         text: async () => text,
         read: async (onSlice: (slice: string) => void) => {
@@ -92,12 +93,12 @@ describe('useNoteList', () => {
         discard: () => {},
       };
     });
-    const ids = () => hook.result.current.items.map((item) => item.id);
+    const ids = () => rowIds(hook.result.current.items);
     const hook = await mounted();
     list.answer(0, ['n0', 'n1', 'n2', 'n3'].map(row));
     await advance(0);
-    // The last row of a piece may be cut short, so n1 waits for the next.
-    expect(ids()).toEqual(['n0']);
+    // The piece cuts n2 short, so it waits for the next.
+    expect(ids()).toEqual(['n0', 'n1']);
     secondPiece();
     await advance(0);
     expect(ids()).toEqual(['n0', 'n1', 'n2', 'n3']);
@@ -126,7 +127,7 @@ describe('useNoteList', () => {
     await advance(0);
     expect(shell.reads).toHaveBeenCalledTimes(1);
     expect(hook.result.current.listedView).toBe('trash');
-    expect(hook.result.current.items.map((item) => item.id)).toEqual(['in the trash']);
+    expect(rowIds(hook.result.current.items)).toEqual(['in the trash']);
   });
 
   it('does start and read a reload only once the keys have paused', async () => {
@@ -145,8 +146,8 @@ describe('useNoteList', () => {
     key();
     list.answer(1, [row('saved')]);
     await advance(INPUT_IDLE_MS - 50);
-    expect(hook.result.current.items).toEqual([]);
+    expect(hook.result.current.items.length).toBe(0);
     await advance(50);
-    expect(hook.result.current.items.map((item) => item.id)).toEqual(['saved']);
+    expect(rowIds(hook.result.current.items)).toEqual(['saved']);
   });
 });

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { requestNoteList } from '../bridge/answers';
+import { noRows, requestNoteList, type Rows } from '../bridge/answers';
 import { GetNavCounts } from '../bridge/appBridge';
 import { NavCounts, type ListItem } from '../bridge/bindingModels';
 import { whenInputIdle } from './inputIdle';
@@ -7,6 +7,8 @@ import { whenInputIdle } from './inputIdle';
 export type ListView = 'notes' | 'pinned' | 'trash';
 
 const BACKEND_VIEW: Record<ListView, string> = { notes: 'all', pinned: 'pinned', trash: 'trash' };
+
+const NO_ROWS = noRows<ListItem>();
 
 /** Typing in the search field lists anew this long after the last key. */
 export const SEARCH_DELAY_MS = 250;
@@ -22,14 +24,14 @@ export interface NoteListState {
   listedQuery: string;
   /** False until the first rows have come, so an empty list is not yet told as empty. */
   loaded: boolean;
-  items: ListItem[];
+  items: Rows<ListItem>;
   counts: NavCounts;
   /** Lists the current view and query again and reloads the counts. */
   reload: () => void;
 }
 
 interface Listed {
-  items: ListItem[];
+  items: Rows<ListItem>;
   view: ListView;
   query: string;
 }
@@ -96,7 +98,7 @@ export function useNoteList(): NoteListState {
         const { view: listView, appliedQuery: listQuery } = current.current;
         const patient = reloading.current;
         reloading.current = false;
-        const show = (items: ListItem[]) => {
+        const show = (items: Rows<ListItem>) => {
           if (isLatest()) {
             setListed({ items, view: listView, query: listQuery });
           }
@@ -173,7 +175,7 @@ export function useNoteList(): NoteListState {
     listedView: listed?.view ?? view,
     listedQuery: listed?.query ?? '',
     loaded: listed !== null,
-    items: listed?.items ?? [],
+    items: listed?.items ?? NO_ROWS,
     counts,
     reload,
   };
