@@ -16,13 +16,14 @@
 #
 # the PDF export (7 rounds by default, about six minutes), and
 #
-#   scripts/bench.sh window [--rounds N] [--shots DIR] [--smoke] [--big-note]
+#   scripts/bench.sh window [--rounds N] [--shots DIR] [--smoke] [--big-note] [--memory] [--transports]
 #
 # the real window under a virtual display of its own, driven through XTest:
 # start to the first row, key to paint, Ctrl+Q, a 5 MB note and the web
-# process's memory on stores of 1,000 and 100,000 notes, and the other
-# transports of long answers beside the kept one (about a quarter of an
-# hour; 1 GB of room under TMPDIR). --shots keeps screenshots (PPM).
+# process's memory on stores of 1,000 and 100,000 notes (about a quarter of
+# an hour; 1 GB of room under TMPDIR). --shots keeps screenshots (PPM).
+# --transports also runs the other transports of long answers beside the
+# kept one.
 # --big-note runs only the 5 MB note, with the saver and detached (about
 # five minutes). And
 #
@@ -39,8 +40,14 @@ if [[ "${1:-}" == window ]]; then
   shift
   cmake -S . -B build-bench-window -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_WINDOW=ON \
     -DQUILLMERE_BENCHMARKS=ON >/dev/null
-  candidates=(message message_ascii scheme scheme_ascii slices)
-  [[ " $* " == *" --big-note "* ]] && candidates=()
+  # The other transports of long answers only when asked for.
+  candidates=()
+  if [[ " $* " == *" --transports "* ]]; then
+    candidates=(message message_ascii scheme scheme_ascii slices)
+    args=()
+    for a in "$@"; do [[ $a == --transports ]] || args+=("$a"); done
+    set -- "${args[@]}"
+  fi
   targets=(quillmere window_benchmark quillmere-saver-detached)
   for c in "${candidates[@]}"; do targets+=("quillmere-answers-$c"); done
   if ! cmake --build build-bench-window --target "${targets[@]}" -j "$(nproc)" >build-bench-window/build.log 2>&1; then
