@@ -216,6 +216,23 @@ start_new_note() {  # start_new_note <home> <run name> <title>
   sleep 0.3
 }
 
+# Starts the program with its own home folder, whose store holds a note, and
+# opens the note's read view from its row. Sets pid and wid; fails when no
+# window came.
+open_stored_note() {  # open_stored_note <home> <run name>
+  start "$1" "$work/$2"
+  wid=$(wait_for_page "$artefacts/$2-booted.png")
+  check $? "the window shows the page (screenshot $artefacts/$2-booted.png)"
+  [[ -n $wid ]] || return 1
+  # The list arrives after the first paint.
+  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/$2-list.png"
+  check $? "the note is in the list (screenshot $artefacts/$2-list.png)"
+  click_at "$wid" 160 245  # the first row
+  # The note column's idle text gives way to the note.
+  wait_for_change "$wid" "$artefacts/$2-booted.png" 700x768+324+0 1000 "$artefacts/$2-read-view.png"
+  check $? "a click on the row opens the read view (screenshot $artefacts/$2-read-view.png)"
+}
+
 show_log() {  # show_log <log prefix>
   echo "--- standard error:"
   sed 's/^/    /' "$1.err"
@@ -321,18 +338,7 @@ fi
 # ---- Run 4: the note is back ----
 echo "== run 4: the note again, in the list and in the read view"
 before=$failures
-start "$home" "$work/run4"
-wid=$(wait_for_page "$artefacts/run4-booted.png")
-check $? "the window shows the page (screenshot $artefacts/run4-booted.png)"
-if [[ -n $wid ]]; then
-  # The list arrives after the first paint.
-  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/run4-list.png"
-  check $? "the note is in the list (screenshot $artefacts/run4-list.png)"
-  click_at "$wid" 160 245  # the first row
-  # The note column's idle text gives way to the note.
-  wait_for_change "$wid" "$artefacts/run4-booted.png" 700x768+324+0 1000 "$artefacts/run4-read-view.png"
-  check $? "a click on the row opens the read view (screenshot $artefacts/run4-read-view.png)"
-fi
+open_stored_note "$home" run4
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run4"
 
@@ -491,15 +497,7 @@ stored=$(printf '%s\n' "{\"method\":\"SaveNoteTitle\",\"args\":[\"$note_id\",\"S
   "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${body//\"/\\\"}\"]}" | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1)
 [[ $stored == $'{"result":null}\n{"result":null}' ]]
 check $? "the driver stored the note ($(echo "$stored" | tr '\n' ' '))"
-start "$home" "$work/run6"
-wid=$(wait_for_page "$artefacts/run6-booted.png")
-check $? "the window shows the page (screenshot $artefacts/run6-booted.png)"
-if [[ -n $wid ]]; then
-  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/run6-list.png"
-  check $? "the note is in the list (screenshot $artefacts/run6-list.png)"
-  click_at "$wid" 160 245  # the note's row opens its read view
-  wait_for_change "$wid" "$artefacts/run6-booted.png" 700x768+324+0 1000 "$artefacts/run6-read-view.png"
-  check $? "a click on the row opens the read view (screenshot $artefacts/run6-read-view.png)"
+if open_stored_note "$home" run6; then
   export_as html 120 "$exports/styled.html" run6
   wait_for_file "$exports/styled.html"
   ! grep -qi 'url(' "$exports/styled.html"
@@ -561,15 +559,7 @@ echo "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${link_body//\"/\\\"
   HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run8-saved" 2>&1
 [[ $(cat "$work/run8-saved") == '{"result":null}' ]]
 check $? "the driver stored a body with the link ./readme.md ($(cat "$work/run8-saved"))"
-start "$home" "$work/run8"
-wid=$(wait_for_page "$artefacts/run8-booted.png")
-check $? "the window shows the page (screenshot $artefacts/run8-booted.png)"
-if [[ -n $wid ]]; then
-  wait_for_drawn "$wid" 300x60+10+225 "$artefacts/run8-list.png"
-  check $? "the note is in the list (screenshot $artefacts/run8-list.png)"
-  click_at "$wid" 160 245  # the note's row
-  wait_for_change "$wid" "$artefacts/run8-booted.png" 700x768+324+0 1000 "$artefacts/run8-read-view.png"
-  check $? "a click on the row opens the read view (screenshot $artefacts/run8-read-view.png)"
+if open_stored_note "$home" run8; then
   sleep 0.5  # the body's first paint settles
   import -window "$wid" "$artefacts/run8-read-view.png"
   click_at "$wid" 420 152  # the link, the body's first line
