@@ -1,5 +1,5 @@
 import { act } from '@testing-library/react';
-import { $getRoot, $isTextNode, BEFORE_INPUT_COMMAND, UNDO_COMMAND } from 'lexical';
+import { $getRoot, BEFORE_INPUT_COMMAND, type LexicalEditor, UNDO_COMMAND } from 'lexical';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installEditorShell, pageEditor, renderInPage, update } from '../test/editorTestUtils';
 import { NoteEditor } from './NoteEditor';
@@ -20,70 +20,116 @@ beforeEach(() => {
   installEditorShell({ ListBlockHighlightColors: vi.fn(async () => []) });
 });
 
+// One beforeinput of typed text, as the web view sends it; the target range, if any, is what it proposes to replace.
+function type(editor: LexicalEditor, data: string, target?: StaticRange): InputEvent {
+  const typed = new InputEvent('beforeinput', { inputType: 'insertText', data, cancelable: true });
+  if (target !== undefined) {
+    typed.getTargetRanges = () => [target];
+  }
+  editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, typed), { discrete: true });
+  return typed;
+}
+
+async function nextFrame(): Promise<void> {
+  await act(async () => {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  });
+}
+
+const textOf = (editor: LexicalEditor) => editor.getEditorState().read(() => $getRoot().getTextContent());
+
+async function editorAt(from: number, to = from): Promise<LexicalEditor> {
+  await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
+  const editor = pageEditor();
+  await update(editor, () => {
+    $getRoot().getAllTextNodes()[0]?.select(from, to);
+  });
+  return editor;
+}
+
 describe('typing in the note editor', () => {
   it.each([
     ['at the end of the text', 3, 3, 'abcx'],
     ['inside the text', 1, 1, 'axbc'],
     ['over a selection', 1, 2, 'axc'],
-  ])('puts a character typed %s into the document once, and the web view inserts nothing', async (_, from, to, expected) => {
-    await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
-    const editor = pageEditor();
-    await update(editor, () => {
-      const node = $getRoot().getAllTextNodes()[0];
-      if ($isTextNode(node)) {
-        node.select(from, to);
-      }
-    });
+  ])('puts a character typed %s into the document once, at the next frame, and the web view inserts nothing', async (_, from, to, expected) => {
+    const editor = await editorAt(from, to);
 
-    const typed = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', cancelable: true });
-    await act(async () => {
-      editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, typed), { discrete: true });
-    });
-
+    const typed = type(editor, 'x');
     expect(typed.defaultPrevented).toBe(true);
-    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe(expected);
+    expect(textOf(editor)).toBe('abc');
+    await nextFrame();
+
+    expect(textOf(editor)).toBe(expected);
   });
 
-  it('groups quickly typed characters into one step of undo, as before', async () => {
-    await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
-    const editor = pageEditor();
-    await update(editor, () => {
-      $getRoot().getAllTextNodes()[0]?.select(3, 3);
-    });
+  it('puts the keys typed before a frame in together, where they were typed, as one step of undo', async () => {
+    const editor = await editorAt(3);
 
     for (const character of 'xyz') {
-      const typed = new InputEvent('beforeinput', { inputType: 'insertText', data: character, cancelable: true });
-      await act(async () => {
-        editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, typed), { discrete: true });
-      });
+      type(editor, character);
     }
-    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe('abcxyz');
+    await nextFrame();
+    expect(textOf(editor)).toBe('abcxyz');
     await act(async () => {
       editor.dispatchCommand(UNDO_COMMAND, undefined);
     });
 
-    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe('abc');
+    expect(textOf(editor)).toBe('abc');
+  });
+
+  it('gives each held key an update of its own, so a Markdown shortcut typed within one frame still applies', async () => {
+    await renderInPage(<NoteEditor noteId="note-1" body="" onChange={vi.fn()} />);
+    const editor = pageEditor();
+    await update(editor, () => {
+      $getRoot().selectStart();
+    });
+
+    type(editor, '#');
+    type(editor, ' ');
+    await nextFrame();
+
+    expect(editor.getEditorState().read(() => $getRoot().getFirstChild()?.getType())).toBe('heading');
+  });
+
+  it.each([
+    ['another key', (root: HTMLElement) => root.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true }))],
+    ['a space, which may end a format', (root: HTMLElement) => root.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true }))],
+    ['a click', (root: HTMLElement) => root.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))],
+    ['leaving the editor', (root: HTMLElement) => root.dispatchEvent(new FocusEvent('focusout', { bubbles: true }))],
+    ['composition', (root: HTMLElement) => root.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true }))],
+    ['other input', (root: HTMLElement) => root.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', bubbles: true }))],
+  ])('puts held keys in before %s is handled', async (_, interrupt) => {
+    const editor = await editorAt(3);
+    type(editor, 'x');
+
+    await act(async () => {
+      interrupt(editor.getRootElement()!);
+    });
+
+    expect(textOf(editor)).toBe('abcx');
+  });
+
+  it('lets a key that types a letter wait with the held ones', async () => {
+    const editor = await editorAt(3);
+    type(editor, 'x');
+
+    editor.getRootElement()!.dispatchEvent(new KeyboardEvent('keydown', { key: 'y', bubbles: true }));
+
+    expect(textOf(editor)).toBe('abc');
   });
 
   it("leaves a replacement the web view proposes at the caret (a correction) to the editor's own handling", async () => {
-    await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
-    const editor = pageEditor();
-    await update(editor, () => {
-      $getRoot().getAllTextNodes()[0]?.select(3, 3);
-    });
+    const editor = await editorAt(3);
     const domText = editor.getRootElement()?.querySelector('span')?.firstChild;
     if (!domText) {
       throw new Error('no text in the editor');
     }
 
-    const corrected = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', cancelable: true });
-    const replaced = new StaticRange({ startContainer: domText, startOffset: 1, endContainer: domText, endOffset: 3 });
-    corrected.getTargetRanges = () => [replaced];
-    await act(async () => {
-      editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, corrected), { discrete: true });
-    });
+    type(editor, 'x', new StaticRange({ startContainer: domText, startOffset: 1, endContainer: domText, endOffset: 3 }));
+    await nextFrame();
 
     // The editor's handling reads the range: "bc" becomes "x".
-    expect(editor.getEditorState().read(() => $getRoot().getTextContent())).toBe('ax');
+    expect(textOf(editor)).toBe('ax');
   });
 });
