@@ -87,12 +87,14 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
     }
     const frameEnd = flushedAt + frameCost;
     const afterLongFrame = rendered && frameCost > LONG_FRAME_MS && performance.now() - frameEnd < frameCost;
-    frame = requestAnimationFrame(() => {
-      frame = afterLongFrame ? requestAnimationFrame(() => flush(true)) : null;
-      if (!afterLongFrame) {
-        flush(true);
-      }
-    });
+    const flushInFrame = () => flush(true);
+    frame = requestAnimationFrame(
+      afterLongFrame
+        ? () => {
+            frame = requestAnimationFrame(flushInFrame);
+          }
+        : flushInFrame,
+    );
     timer = setTimeout(() => flush(false), LATEST_MS);
   };
 
