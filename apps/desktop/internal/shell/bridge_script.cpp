@@ -39,15 +39,16 @@ constexpr std::string_view kTemplate = R"JS((() => {
   // The reply is the answer's JSON text, undefined for a method without
   // result, or, for a long answer that waits in the shell, its name after
   // "#" (taken in slices, one message each) or "@" (fetched from the app's
-  // origin); JSON never starts with either. The shell forgets a long answer
-  // once it is read or dropped.
+  // origin); JSON never starts with either. The shell keeps a long answer
+  // until it is read or dropped, or the page is gone.
   const fetchAnswer = async (path) => {
     const response = await fetch(`@ANSWERS@${path}`);
     if (!response.ok) throw new Error('the answer is no longer available');
     return response.text();
   };
   // Hands each slice to onSlice as it comes; the page's other work gets its
-  // turn between two slices.
+  // turn between two slices. When onSlice fails, the shell lets go of the
+  // rest: it keeps an answer until the page has read or dropped it.
   const sliceAnswer = async (name, onSlice) => {
     for (;;) {
       let slice;
@@ -57,7 +58,12 @@ constexpr std::string_view kTemplate = R"JS((() => {
         throw new Error(messageOf(error));
       }
       if (slice === '') return;
-      onSlice(slice);
+      try {
+        onSlice(slice);
+      } catch (error) {
+        handler.postMessage(`!${name}`).catch(() => {});
+        throw error;
+      }
     }
   };
   const answerOf = (reply) => {

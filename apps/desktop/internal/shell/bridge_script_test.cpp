@@ -23,7 +23,10 @@ window.webkit = {
     quillmere: {
       postMessage(text) {
         const blank = text.indexOf(' ');
-        const call = { method: text.slice(0, blank), args: JSON.parse(text.slice(blank + 1)) };
+        const call =
+          text[0] === '#' ? { slice: text.slice(1) }
+          : text[0] === '!' ? { drop: text.slice(1) }
+          : { method: text.slice(0, blank), args: JSON.parse(text.slice(blank + 1)) };
         return new Promise((resolve, reject) => posted.push({ call, resolve, reject }));
       },
     },
@@ -64,6 +67,20 @@ constexpr std::string_view kChecks = R"JS(
   // Arguments that JSON cannot carry reject instead of throwing.
   await assert.rejects(App.GetNote(10n), TypeError);
   assert.equal(posted.length, 4);
+
+  // A long answer comes in slices; one whose reader fails is dropped in the
+  // shell rather than left waiting there.
+  const longList = window.quillmere.request('ListNotes', 'all', '');
+  posted[4].resolve('#n1');
+  const answer = await longList;
+  const reading = answer.read(() => {
+    throw new SyntaxError('bad row');
+  });
+  assert.deepEqual(posted[5].call, { slice: 'n1' });
+  posted[5].resolve('[{"id":');
+  await assert.rejects(reading, SyntaxError);
+  assert.deepEqual(posted[6].call, { drop: 'n1' });
+  posted[6].resolve(undefined);
 
   // Events: every listener of the name, without arguments, until it unsubscribes.
   const calls = [];

@@ -188,6 +188,7 @@ void onAppRequest(WebKitURISchemeRequest* request, gpointer data) {
 struct PendingReply {
   ReplyPtr reply;
   GObjectPtr<JSCContext> context;
+  std::uint64_t page = 0;  // State::page when the call came
 
   // The text of a result, or undefined for an empty one. The text is handed
   // over as it is, not copied: a list's is tens of megabytes.
@@ -285,10 +286,16 @@ bool refuseForeignPage(const State& state, WebKitScriptMessageReply* reply) {
   return true;
 }
 
-std::unique_ptr<PendingReply> pendingReply(JSCValue* message, WebKitScriptMessageReply* reply) {
+std::unique_ptr<PendingReply> pendingReply(const State& state, JSCValue* message, WebKitScriptMessageReply* reply) {
   return std::make_unique<PendingReply>(
       PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
-                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))});
+                   GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))), state.page});
+}
+
+// Main thread. A reply for a window or a page that is gone is dropped: no
+// one would read a long answer kept for it.
+bool pageStillThere(const State& state, const PendingReply& pending) {
+  return state.view != nullptr && pending.page == state.page;
 }
 
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -301,14 +308,13 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
     webkit_script_message_reply_return_error_message(reply, call.error().text().c_str());
     return TRUE;
   }
-  auto pending = pendingReply(message, reply);
+  auto pending = pendingReply(state, message, reply);
   const bool write = !state.options.isRead || !state.options.isRead(call->method);
   bool started = state.StartWorker([self = state.shared_from_this(), call = std::move(*call), pending = std::move(pending)]() mutable {
     Result<std::string> result = invoke(self->options, call);
     if (QUILLMERE_ANSWERS_ASCII && result) *result = AsciiJson(std::move(*result));
     PostToMain([self, result = std::move(result), pending = std::move(pending)]() mutable {
-      // A reply for a window that is gone is dropped.
-      if (self->view != nullptr) pending->SettleCall(std::move(result), self->answers);
+      if (pageStillThere(*self, *pending)) pending->SettleCall(std::move(result), self->answers);
     });
   }, write);
   // Refused only after the main loop has ended, when no page is left to answer.
@@ -326,8 +332,8 @@ gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKit
   auto& state = *static_cast<State*>(data);
   if (refuseForeignPage(state, reply)) return TRUE;
   ReadClipboardImage([self = state.shared_from_this(),
-                      pending = pendingReply(message, reply)](std::optional<ClipboardImage> image) mutable {
-    if (self->view == nullptr) return;
+                      pending = pendingReply(state, message, reply)](std::optional<ClipboardImage> image) mutable {
+    if (!pageStillThere(*self, *pending)) return;
     if (!image) {
       pending->Settle(std::string());
       return;
@@ -341,7 +347,7 @@ gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKit
         base64::Encode(*text, png);
       }
       PostToMain([self, pending = std::move(pending), text = std::move(text)]() mutable {
-        if (self->view != nullptr) pending->Settle(std::move(text));
+        if (pageStillThere(*self, *pending)) pending->Settle(std::move(text));
       });
     };
     // Refused only after the main loop has ended, when no page is left to answer.
@@ -410,6 +416,21 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   if (webkit_navigation_action_is_user_gesture(action) && isExternalLink(uri)) openInBrowser(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// A new document (a reload among them) or a crashed web process: the page
+// that asked for the stored answers is gone, and so are they.
+void forgetPage(State& state) {
+  ++state.page;
+  state.answers.Clear();
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) forgetPage(*static_cast<State*>(data));
+}
+
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  forgetPage(*static_cast<State*>(data));
 }
 
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -534,6 +555,8 @@ Result<void> Run(const Options& options) {
   setScrolling(state->view);
   g_signal_connect(state->view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(state->view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+  g_signal_connect(state->view, "load-changed", G_CALLBACK(onLoadChanged), state.get());
+  g_signal_connect(state->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state.get());
   state->window = makeWindow(*state, GTK_WIDGET(state->view));
   gtk_widget_show_all(state->window);
   gtk_widget_grab_focus(GTK_WIDGET(state->view));

@@ -539,6 +539,20 @@ TEST(WindowTest, LongAnswersWaitInTheShellUntilReadOrDropped) {
   EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
 }
 
+TEST(WindowTest, EveryLongAnswerWaitsForItsPage) {
+  Outcome outcome = runWindow("many-long-answers");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  const std::vector<std::string> expected = {
+      "page: eight at once: 140004 140009 140011 140016 140018 140023 140025 140030",
+      "page: a dropped answer: the answer is no longer available",
+      "page: the old page's answer: the answer is no longer available",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
 TEST(WindowTest, QuitRunsTheCloseHookAndEnds) {
   struct Case {
     std::string scenario;

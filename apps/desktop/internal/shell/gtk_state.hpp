@@ -136,6 +136,9 @@ class State : public std::enable_shared_from_this<State> {
   std::vector<std::unique_ptr<OpenDialog>> dialogs;
   std::uint64_t lastDialogId = 0;
   StoredAnswers answers;
+  // Counts the documents the view has shown; a call's reply goes only to the
+  // page that made it.
+  std::uint64_t page = 0;
 
   // Runs fn on a thread of its own. Refused (false) once the main loop has
   // ended; fn is then destroyed on the calling thread. A worker that only

@@ -11,7 +11,6 @@ namespace quillmere::shell {
 std::string StoredAnswers::Keep(std::string text) {
   std::string id = NewUuid();
   kept_.push_back({id, std::move(text), 0});
-  if (kept_.size() > kLimit) kept_.erase(kept_.begin());
   return id;
 }
 

@@ -16,12 +16,13 @@ namespace quillmere::shell {
 // Answers this long or longer are kept; shorter ones go with the reply.
 inline constexpr std::size_t kStoredAnswerMinSize = 64 * 1024;
 
+// An answer stays until the page has read it to the end or dropped it, or
+// until the page is gone (Clear): the page may ask for many at once, a note's
+// pictures among them, and each call is owed its result.
+//
 // Not thread-safe; the window uses it on its main thread only.
 class StoredAnswers {
  public:
-  // Answers neither read nor dropped (a page that went away) are forgotten,
-  // oldest first, beyond this many.
-  static constexpr std::size_t kLimit = 4;
   static constexpr std::size_t kSliceSize = 1024 * 1024;
 
   // The name under which the page takes the text.
@@ -36,6 +37,9 @@ class StoredAnswers {
   std::optional<std::string> NextSlice(std::string_view id);
 
   void Drop(std::string_view id);
+
+  // Forgets every answer: the page that asked for them is gone.
+  void Clear() { kept_.clear(); }
 
  private:
   struct Kept {

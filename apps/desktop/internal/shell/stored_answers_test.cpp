@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillmere::shell {
 namespace {
@@ -45,13 +47,22 @@ TEST(StoredAnswersTest, TakeAndDropForgetTheAnswer) {
   EXPECT_FALSE(answers.Take("no such answer").has_value());
 }
 
-TEST(StoredAnswersTest, ForgetsTheOldestBeyondTheLimit) {
+TEST(StoredAnswersTest, KeepsEveryAnswerUntilTakenOrThePageIsGone) {
+  // Eight pictures of a note opening at once, each read in slices, the first
+  // asked for last.
   StoredAnswers answers;
-  const std::string oldest = answers.Keep("[0]");
-  std::string newest;
-  for (std::size_t i = 0; i < StoredAnswers::kLimit; ++i) newest = answers.Keep("[1]");
-  EXPECT_FALSE(answers.Take(oldest).has_value());
-  EXPECT_EQ(answers.Take(newest), "[1]");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 8; ++i) ids.push_back(answers.Keep(std::string(StoredAnswers::kSliceSize + 1, 'a' + i)));
+  for (int i = 7; i >= 0; --i) {
+    std::string joined;
+    for (std::optional<std::string> slice; (slice = answers.NextSlice(ids[i])) && !slice->empty();) joined += *slice;
+    EXPECT_EQ(joined, std::string(StoredAnswers::kSliceSize + 1, 'a' + i)) << "answer " << i;
+  }
+
+  const std::string oldPage = answers.Keep("[1]");
+  answers.Clear();
+  EXPECT_FALSE(answers.NextSlice(oldPage).has_value());
+  EXPECT_FALSE(answers.Take(oldPage).has_value());
 }
 
 TEST(AsciiJsonTest, EscapesEveryCharacterOutsideAscii) {

@@ -216,6 +216,29 @@ const scenarios = {
     await App.Quit();
   },
 
+  // Eight long answers wait in the shell at once, as a note's pictures do
+  // when it opens; a dropped one and those of a page that went away are gone.
+  async 'many-long-answers'() {
+    const handler = window.webkit.messageHandlers.quillmere;
+    const slice = (name) => handler.postMessage(`#${name}`).then(
+      (text) => `${text.length} characters`,
+      (error) => error.message,
+    );
+    if (sessionStorage.getItem('kept') === null) {
+      const values = await Promise.all(Array.from({ length: 8 }, (_, i) => App.Long(40000 + i)));
+      await report(`eight at once: ${values.map((value) => value.length).join(' ')}`);
+      const dropped = (await handler.postMessage('Long [40000]')).slice(1);
+      await handler.postMessage(`!${dropped}`);
+      await report(`a dropped answer: ${await slice(dropped)}`);
+      const kept = (await handler.postMessage('Long [40000]')).slice(1);
+      sessionStorage.setItem('kept', kept);
+      location.reload();
+      return;
+    }
+    await report(`the old page's answer: ${await slice(sessionStorage.getItem('kept'))}`);
+    await App.Quit();
+  },
+
   async 'slow-read'() {
     App.Sleep(1000);
     await report('quitting');
