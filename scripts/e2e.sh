@@ -30,6 +30,9 @@
 # Run 8: a note whose body links to a relative address. A click on the link
 # in the read view leaves the page as it was, and Ctrl+Q still closes it
 # through the page's answer.
+# Run 9: a note with eight pictures of about 120 KB, each a long answer that
+# waits in the window for the page, goes out through the Export menu of its
+# read view as HTML: the document holds all eight pictures.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -571,6 +574,38 @@ if open_stored_note "$home" run8; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run8"
+
+# ---- Run 9: a note with eight pictures, exported as HTML ----
+echo "== run 9: a note with eight pictures of 120 KB, exported as HTML"
+before=$failures
+home=$work/home9
+exports=$work/exports9
+mkdir -p "$home" "$exports"
+drive() { HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1; }
+note_id=$(echo '{"method":"CreateNote","args":[]}' | drive | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+nodes=""
+for i in 1 2 3 4 5 6 7 8; do
+  # Noise does not compress: about 120 KB each.
+  convert -seed "$i" -size 200x200 xc: +noise Random -depth 8 "$work/picture$i.png"
+  asset=$(printf '{"method":"SaveNoteImage","args":["%s","%s","image/png"]}\n' "$note_id" "$(base64 -w0 "$work/picture$i.png")" |
+    drive | sed -n 's/^{"result":"\([^"]*\)"}$/\1/p')
+  nodes+=",{\"type\":\"quillmere-image\",\"version\":1,\"assetId\":\"$asset\",\"altText\":\"\"}"
+done
+body="{\"root\":{\"type\":\"root\",\"version\":1,\"direction\":null,\"format\":\"\",\"indent\":0,\"children\":[{\"type\":\"paragraph\",\"version\":1,\"direction\":null,\"format\":\"\",\"indent\":0,\"textFormat\":0,\"textStyle\":\"\",\"children\":[$(run_json "" "Eight pictures")]}$nodes]}}"
+stored=$(printf '%s\n' "{\"method\":\"SaveNoteTitle\",\"args\":[\"$note_id\",\"Pictures\"]}" \
+  "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${body//\"/\\\"}\"]}" | drive)
+[[ $stored == $'{"result":null}\n{"result":null}' && $(grep -o '"assetId":"[0-9a-f-]\{36\}"' <<<"$body" | wc -l) -eq 8 ]]
+check $? "the driver stored a note with eight pictures ($(echo "$stored" | tr '\n' ' '))"
+if open_stored_note "$home" run9; then
+  export_as html 120 "$exports/pictures.html" run9
+  wait_for_file "$exports/pictures.html"
+  embedded=$(grep -o 'src="data:image/png;base64,[A-Za-z0-9+/=]*"' "$exports/pictures.html" | sort -u | wc -l)
+  missing=$(grep -o 'data-quillmere-image' "$exports/pictures.html" | wc -l)
+  (( embedded == 8 && missing == 0 ))
+  check $? "pictures.html holds the eight pictures as data addresses ($embedded embedded, $missing left out)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run9"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))
