@@ -35,11 +35,12 @@ extern char** environ;
 namespace quillmere {
 namespace {
 
-// Runs the driver with HOME set to a test folder and exchanges lines with it.
+// Runs the driver with HOME set to a test folder, and the variables of moreEnv
+// besides, and exchanges lines with it.
 class Driver {
  public:
   explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin", const std::string& tmpdir = "",
-                  std::vector<std::string> options = {}) {
+                  std::vector<std::string> options = {}, const std::vector<std::string>& moreEnv = {}) {
     int in[2];
     int out[2];
     // Close-on-exec, so that a driver started later holds no end of this one's pipes.
@@ -52,6 +53,7 @@ class Driver {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> env = {"HOME=" + home, "PATH=" + path};
     if (!tmpdir.empty()) env.push_back("TMPDIR=" + tmpdir);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -966,6 +968,39 @@ TEST(DriverTest, HostileBodiesExportNothingLiveAndThePrinterReachesNothing) {
   }
   for (auto& run : runs) run.join();
   EXPECT_EQ(0, listener.connections());
+}
+
+TEST(DriverTest, ThePdfSandboxHoldsNothingOfTheProgramsEnvironment) {
+  testing::TempDir home;
+  testing::TempDir tmp;
+  testing::TempDir bin;
+  testing::TempDir out;
+  // Prints its own environment and that of the sandbox's first process, a
+  // variable a line.
+  testing::WriteFile(bin / "browser",
+                     "#!/bin/sh\n"
+                     "for a; do case $a in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
+                     "{ tr '\\0' '\\n' </proc/$$/environ; tr '\\0' '\\n' </proc/1/environ; printf '%064d\\n' 0; }"
+                     " > \"$out\"\n");
+  chmod((bin / "browser").c_str(), 0700);
+  // The sandbox's own PATH is another.
+  const std::string path = "/bin:/usr/bin";
+  const std::vector<std::string> env = {"HOME=" + home.path(), "PATH=" + path, "TMPDIR=" + tmp.path(),
+                                        "QUILLMERE_TEST_SENTINEL=SENTINEL-ENVIRONMENT"};
+  Driver driver(home.path(), path, tmp.path(), {}, {env.back()});
+  EXPECT_EQ(R"({"result":null})", driver.Call(callOf("driver.pdfBrowsers", "[" + quotedText(bin / "browser") + "]")));
+  const std::string id = createNote(driver);
+  driver.Call(callOf("driver.answerDialogs", "[" + quotedText(out / "n.pdf") + "]"));
+  EXPECT_EQ(R"({"result":null})", driver.Call(callOf("ExportNote", quotedText(id) + R"(, "pdf")")));
+
+  const std::string printed = testing::ReadFile(out / "n.pdf");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = printed.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(printed.substr(at, end - at));
+  }
+  EXPECT_EQ(2, std::ranges::count(lines, "PATH=/usr/bin:/bin")) << printed;  // both were read
+  for (const std::string& variable : env) EXPECT_EQ(0, std::ranges::count(lines, variable)) << variable << "\n" << printed;
+  EXPECT_EQ(std::string::npos, printed.find("SENTINEL")) << printed;
 }
 
 TEST(DriverTest, KillingTheProgramDuringAPdfExportEndsTheBrowserAndTheNextExportRemovesItsFolder) {
