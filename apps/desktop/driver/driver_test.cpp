@@ -26,6 +26,7 @@
 #include "notes/export_body.hpp"
 #include "notes/export_html_context.hpp"
 #include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/pdf_probe.hpp"
 #include "testing/temp_dir.hpp"
@@ -827,6 +828,8 @@ TEST_F(ExportTest, ABodyNestedAHundredThousandDeepIsExportedAsItsPlainText) {
 }
 
 TEST_F(ExportTest, TargetsThatAreNoRegularFileAreRefusedAtOnceAndLeftAsTheyWere) {
+  // A conversion that started would fail for want of a browser.
+  EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[]"));
   ASSERT_EQ(0, mkfifo((out / "pipe").c_str(), 0600));
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -875,12 +878,57 @@ TEST_F(ExportTest, TargetsThatAreNoRegularFileAreRefusedAtOnceAndLeftAsTheyWere)
 TEST_F(ExportTest, AnAnswerHoldingANulByteIsRefusedBeforeAnythingIsWritten) {
   for (const std::string format : {"txt", "pdf"}) {
     answer(out / "nul.txt\\u0000.evil");
-    EXPECT_EQ(R"({"error":"path contains a NUL byte"})", call("ExportNote", quotedText(id) + ", " + quotedText(format)));
+    EXPECT_EQ(R"({"error":"write export file: path contains a NUL byte"})",
+              call("ExportNote", quotedText(id) + ", " + quotedText(format)));
     answer(out / "nul.html\\u0000.evil");
-    EXPECT_EQ(R"({"error":"path contains a NUL byte"})",
+    EXPECT_EQ(R"({"error":"write export file: path contains a NUL byte"})",
               call("SaveNoteExport", quotedText(id) + ", " + quotedText(format == "txt" ? "html" : "pdf") + R"(, "<p>x</p>")"));
   }
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(ExportTest, TheProgramsOwnFilesAreRefusedAtOnceAndLeftAsTheyWere) {
+  const std::string data = home / ".config/quillmere";
+  const std::string other = createNote(driver);
+  const std::string saved = call("SaveNoteImage", quotedText(id) + R"(, "iVBORw0KGgo=", "image/png")");
+  const std::string picture = data + "/assets/" + id + "/" + saved.substr(11, 36) + ".png";
+  ASSERT_TRUE(testing::Exists(picture)) << saved;
+  ASSERT_TRUE(testing::Exists(data + "/notes.db-wal"));
+  ASSERT_EQ(0, symlink((data + "/notes.db").c_str(), (out / "db.txt").c_str()));
+  ASSERT_EQ(0, link(picture.c_str(), (out / "picture.txt").c_str()));
+  ASSERT_EQ(0, symlink(data.c_str(), (out / "data").c_str()));
+  // A conversion that started would fail for want of a browser.
+  EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[]"));
+
+  const std::string targets[] = {
+      data + "/notes.db",
+      data + "/notes.db-wal",
+      data + "/settings.json",        // not written yet
+      out / "data/notes.db-journal",  // nor this one, named through a link to its folder
+      out / "db.txt",
+      out / "picture.txt",
+  };
+  const std::string exports[][2] = {
+      {"ExportNote", R"("txt")"}, {"ExportNote", R"("pdf")"}, {"SaveNoteExport", R"("html", "<p>x</p>")"}};
+  for (const std::string& target : targets) {
+    for (const auto& [method, args] : exports) {
+      answer(target);
+      EXPECT_EQ(R"({"error":"write export file: )" + target + R"(: is one of the program's own files"})",
+                call(method, quotedText(id) + ", " + args))
+          << target << " " << method << " " << args;
+    }
+  }
+
+  sqlite::Pool db(data + "/notes.db");
+  auto checked =
+      db.ReadOne("", "PRAGMA integrity_check", [](const sqlite::Row& row) { return std::string(row.Text(0)); });
+  EXPECT_EQ("ok", checked.value_or(checked.error().text()));
+  const std::string listed = call("ListNotes", R"("", "")");
+  EXPECT_NE(std::string::npos, listed.find(id)) << listed;
+  EXPECT_NE(std::string::npos, listed.find(other)) << listed;
+  EXPECT_EQ(base64::Decode("iVBORw0KGgo=").value(), testing::ReadFile(picture));
+  EXPECT_FALSE(testing::Exists(data + "/settings.json"));
+  EXPECT_FALSE(testing::Exists(data + "/notes.db-journal"));
 }
 
 TEST_F(ExportTest, ATitleOfNinetyEmojiProposesANameThatFitsAndSaves) {
@@ -999,7 +1047,9 @@ TEST(DriverTest, ThePdfSandboxHoldsNothingOfTheProgramsEnvironment) {
     lines.push_back(printed.substr(at, end - at));
   }
   EXPECT_EQ(2, std::ranges::count(lines, "PATH=/usr/bin:/bin")) << printed;  // both were read
-  for (const std::string& variable : env) EXPECT_EQ(0, std::ranges::count(lines, variable)) << variable << "\n" << printed;
+  for (const std::string& variable : env) {
+    EXPECT_EQ(0, std::ranges::count(lines, variable)) << variable << "\n" << printed;
+  }
   EXPECT_EQ(std::string::npos, printed.find("SENTINEL")) << printed;
 }
 
