@@ -382,7 +382,7 @@ Result<std::string> ConvertHTMLBytesToPDF(std::string_view html, const PdfConver
   if (auto written = file::WriteAll(page, html, 0600); !written) return Wrap("write temp html", written.error());
   const std::string policy = path::Join(folder.path(), kPdfPolicyFile);
   if (auto written = file::WriteAll(policy, kPdfBrowserPolicy, 0600); !written) {
-    return Wrap("write temp html", written.error());
+    return Wrap("write browser policy", written.error());
   }
   auto url = fileURLFromPath(page);
   if (!url) return std::unexpected(url.error());

@@ -52,10 +52,10 @@ struct PdfConversionOptions {
 
 // The PDF file's bytes. Fails with kNoPdfBrowser when no browser is found,
 // kNoPdfSandbox when the sandbox program is missing,
-// "create temp dir: <cause>", "write temp html: <cause>", "absolute html
-// path: <cause>", "browser pdf: <process failure> (<output>)" when both
-// attempts fail, "browser pdf: output file is empty" for fewer than
-// kMinPdfBytes, or "read pdf: <cause>".
+// "create temp dir: <cause>", "write temp html: <cause>", "write browser
+// policy: <cause>", "absolute html path: <cause>", "browser pdf: <process
+// failure> (<output>)" when both attempts fail, "browser pdf: output file is
+// empty" for fewer than kMinPdfBytes, or "read pdf: <cause>".
 Result<std::string> ConvertHTMLBytesToPDF(std::string_view html, const PdfConversionOptions& options = {});
 
 // The first path of the list that exists, links followed, and is not a
