@@ -68,13 +68,20 @@ double bareRun(const std::string& browser, const std::string& html, std::size_t&
     die("bare run", written.error());
   }
   std::vector<std::string> argv;
-  if (sandboxed) argv = notes::PdfSandboxCommand({}, browser, dir.path());
+  std::vector<std::string> env;  // the sandbox's; without it, this process's
+  if (sandboxed) {
+    argv = notes::PdfSandboxCommand({}, browser, dir.path());
+    env = notes::PdfSandboxEnvironment(dir.path());
+  }
   std::ranges::move(notes::BrowserPdfCommand(browser, "--headless=new", dir / "note.pdf", dir / "profile",
                                              *notes::fileURLFromPath(page)),
                     std::back_inserter(argv));
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -85,7 +92,7 @@ double bareRun(const std::string& browser, const std::string& html, std::size_t&
   int status = 0;
   const double ms = millisecondsOf([&] {
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), sandboxed ? envp.data() : environ) != 0) {
       die("bare run", Error("cannot start " + argv[0]));
     }
     waitpid(pid, &status, 0);

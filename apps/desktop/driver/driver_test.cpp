@@ -26,6 +26,7 @@
 #include "notes/export_body.hpp"
 #include "notes/export_html_context.hpp"
 #include "notes/store.hpp"
+#include "sqlite/sqlite.hpp"
 #include "testing/editor_documents.hpp"
 #include "testing/pdf_probe.hpp"
 #include "testing/temp_dir.hpp"
@@ -35,11 +36,12 @@ extern char** environ;
 namespace quillmere {
 namespace {
 
-// Runs the driver with HOME set to a test folder and exchanges lines with it.
+// Runs the driver with HOME set to a test folder, and the variables of moreEnv
+// besides, and exchanges lines with it.
 class Driver {
  public:
   explicit Driver(const std::string& home, const std::string& path = "/usr/bin:/bin", const std::string& tmpdir = "",
-                  std::vector<std::string> options = {}) {
+                  std::vector<std::string> options = {}, const std::vector<std::string>& moreEnv = {}) {
     int in[2];
     int out[2];
     // Close-on-exec, so that a driver started later holds no end of this one's pipes.
@@ -52,6 +54,7 @@ class Driver {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> env = {"HOME=" + home, "PATH=" + path};
     if (!tmpdir.empty()) env.push_back("TMPDIR=" + tmpdir);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -825,6 +828,8 @@ TEST_F(ExportTest, ABodyNestedAHundredThousandDeepIsExportedAsItsPlainText) {
 }
 
 TEST_F(ExportTest, TargetsThatAreNoRegularFileAreRefusedAtOnceAndLeftAsTheyWere) {
+  // A conversion that started would fail for want of a browser.
+  EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[]"));
   ASSERT_EQ(0, mkfifo((out / "pipe").c_str(), 0600));
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -873,12 +878,57 @@ TEST_F(ExportTest, TargetsThatAreNoRegularFileAreRefusedAtOnceAndLeftAsTheyWere)
 TEST_F(ExportTest, AnAnswerHoldingANulByteIsRefusedBeforeAnythingIsWritten) {
   for (const std::string format : {"txt", "pdf"}) {
     answer(out / "nul.txt\\u0000.evil");
-    EXPECT_EQ(R"({"error":"path contains a NUL byte"})", call("ExportNote", quotedText(id) + ", " + quotedText(format)));
+    EXPECT_EQ(R"({"error":"write export file: path contains a NUL byte"})",
+              call("ExportNote", quotedText(id) + ", " + quotedText(format)));
     answer(out / "nul.html\\u0000.evil");
-    EXPECT_EQ(R"({"error":"path contains a NUL byte"})",
+    EXPECT_EQ(R"({"error":"write export file: path contains a NUL byte"})",
               call("SaveNoteExport", quotedText(id) + ", " + quotedText(format == "txt" ? "html" : "pdf") + R"(, "<p>x</p>")"));
   }
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(ExportTest, TheProgramsOwnFilesAreRefusedAtOnceAndLeftAsTheyWere) {
+  const std::string data = home / ".config/quillmere";
+  const std::string other = createNote(driver);
+  const std::string saved = call("SaveNoteImage", quotedText(id) + R"(, "iVBORw0KGgo=", "image/png")");
+  const std::string picture = data + "/assets/" + id + "/" + saved.substr(11, 36) + ".png";
+  ASSERT_TRUE(testing::Exists(picture)) << saved;
+  ASSERT_TRUE(testing::Exists(data + "/notes.db-wal"));
+  ASSERT_EQ(0, symlink((data + "/notes.db").c_str(), (out / "db.txt").c_str()));
+  ASSERT_EQ(0, link(picture.c_str(), (out / "picture.txt").c_str()));
+  ASSERT_EQ(0, symlink(data.c_str(), (out / "data").c_str()));
+  // A conversion that started would fail for want of a browser.
+  EXPECT_EQ(R"({"result":null})", call("driver.pdfBrowsers", "[]"));
+
+  const std::string targets[] = {
+      data + "/notes.db",
+      data + "/notes.db-wal",
+      data + "/settings.json",        // not written yet
+      out / "data/notes.db-journal",  // nor this one, named through a link to its folder
+      out / "db.txt",
+      out / "picture.txt",
+  };
+  const std::string exports[][2] = {
+      {"ExportNote", R"("txt")"}, {"ExportNote", R"("pdf")"}, {"SaveNoteExport", R"("html", "<p>x</p>")"}};
+  for (const std::string& target : targets) {
+    for (const auto& [method, args] : exports) {
+      answer(target);
+      EXPECT_EQ(R"({"error":"write export file: )" + target + R"(: is one of the program's own files"})",
+                call(method, quotedText(id) + ", " + args))
+          << target << " " << method << " " << args;
+    }
+  }
+
+  sqlite::Pool db(data + "/notes.db");
+  auto checked =
+      db.ReadOne("", "PRAGMA integrity_check", [](const sqlite::Row& row) { return std::string(row.Text(0)); });
+  EXPECT_EQ("ok", checked.value_or(checked.error().text()));
+  const std::string listed = call("ListNotes", R"("", "")");
+  EXPECT_NE(std::string::npos, listed.find(id)) << listed;
+  EXPECT_NE(std::string::npos, listed.find(other)) << listed;
+  EXPECT_EQ(base64::Decode("iVBORw0KGgo=").value(), testing::ReadFile(picture));
+  EXPECT_FALSE(testing::Exists(data + "/settings.json"));
+  EXPECT_FALSE(testing::Exists(data + "/notes.db-journal"));
 }
 
 TEST_F(ExportTest, ATitleOfNinetyEmojiProposesANameThatFitsAndSaves) {
@@ -966,6 +1016,41 @@ TEST(DriverTest, HostileBodiesExportNothingLiveAndThePrinterReachesNothing) {
   }
   for (auto& run : runs) run.join();
   EXPECT_EQ(0, listener.connections());
+}
+
+TEST(DriverTest, ThePdfSandboxHoldsNothingOfTheProgramsEnvironment) {
+  testing::TempDir home;
+  testing::TempDir tmp;
+  testing::TempDir bin;
+  testing::TempDir out;
+  // Prints its own environment and that of the sandbox's first process, a
+  // variable a line.
+  testing::WriteFile(bin / "browser",
+                     "#!/bin/sh\n"
+                     "for a; do case $a in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
+                     "{ tr '\\0' '\\n' </proc/$$/environ; tr '\\0' '\\n' </proc/1/environ; printf '%064d\\n' 0; }"
+                     " > \"$out\"\n");
+  chmod((bin / "browser").c_str(), 0700);
+  // The sandbox's own PATH is another.
+  const std::string path = "/bin:/usr/bin";
+  const std::vector<std::string> env = {"HOME=" + home.path(), "PATH=" + path, "TMPDIR=" + tmp.path(),
+                                        "QUILLMERE_TEST_SENTINEL=SENTINEL-ENVIRONMENT"};
+  Driver driver(home.path(), path, tmp.path(), {}, {env.back()});
+  EXPECT_EQ(R"({"result":null})", driver.Call(callOf("driver.pdfBrowsers", "[" + quotedText(bin / "browser") + "]")));
+  const std::string id = createNote(driver);
+  driver.Call(callOf("driver.answerDialogs", "[" + quotedText(out / "n.pdf") + "]"));
+  EXPECT_EQ(R"({"result":null})", driver.Call(callOf("ExportNote", quotedText(id) + R"(, "pdf")")));
+
+  const std::string printed = testing::ReadFile(out / "n.pdf");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = printed.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(printed.substr(at, end - at));
+  }
+  EXPECT_EQ(2, std::ranges::count(lines, "PATH=/usr/bin:/bin")) << printed;  // both were read
+  for (const std::string& variable : env) {
+    EXPECT_EQ(0, std::ranges::count(lines, variable)) << variable << "\n" << printed;
+  }
+  EXPECT_EQ(std::string::npos, printed.find("SENTINEL")) << printed;
 }
 
 TEST(DriverTest, KillingTheProgramDuringAPdfExportEndsTheBrowserAndTheNextExportRemovesItsFolder) {

@@ -5,7 +5,6 @@
 
 #include "base/base64.hpp"
 #include "base/clock.hpp"
-#include "base/path.hpp"
 #include "base/text.hpp"
 #include "notes/language.hpp"
 #include "notes/reveal_linux.hpp"
@@ -263,11 +262,12 @@ Result<void> App::exportNote(std::string_view id, std::string_view formatText, b
     auto path = (*ctx)->SaveFileDialog(options);
     if (!path) return std::unexpected(path.error());
     if (text::IsBlank(*path)) return {};
-    if (auto checked = path::CheckNoNul(*path); !checked) return checked;
+    // Before the rendering, which for PDF takes seconds.
+    if (auto checked = notes::CheckExportTarget(store, *path); !checked) return checked;
 
     auto bytes = build(store, *note, format);
     if (!bytes) return std::unexpected(bytes.error());
-    return notes::WriteExportFile(*path, *bytes);
+    return notes::WriteExportFile(store, *path, *bytes);
   });
 }
 

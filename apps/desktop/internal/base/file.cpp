@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "base/path.hpp"
 
@@ -73,28 +77,51 @@ Result<void> WriteFd(int fd, std::string_view data, const std::string& path) {
   return {};
 }
 
-Result<void> WriteAll(const std::string& path, std::string_view data, mode_t mode) {
-  const auto notRegular = [&] { return std::unexpected(Error(path + ": not a regular file")); };
+namespace {
+
+std::unexpected<Error> notRegular(const std::string& path) {
+  return std::unexpected(Error(path + ": not a regular file"));
+}
+
+// The folder with its links resolved, or nothing when it cannot be.
+std::optional<std::string> realFolder(const std::string& dir) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(dir.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+}  // namespace
+
+Result<void> CheckNotSpecial(const std::string& path) {
   // A FIFO, a socket or a device is refused without being opened: opening a
   // FIFO to write waits for a reader, and a device may act on the opening.
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return notRegular();
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return notRegular(path);
+  return {};
+}
+
+Result<void> WriteAll(const std::string& path, std::string_view data, mode_t mode, const OpenedFileCheck& check) {
+  if (auto checked = CheckNotSpecial(path); !checked) return checked;
   // Should one take the file's place meanwhile, the opening still does not
   // wait, and nothing is truncated before the type is known.
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) {
     const int err = errno;
-    if (err == ENXIO) return notRegular();  // a FIFO without reader, or a socket
+    if (err == ENXIO) return notRegular(path);  // a FIFO without reader, or a socket
     return std::unexpected(ErrnoError("open", path, err));
   }
   Result<void> written;
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     written = std::unexpected(ErrnoError("stat", path, errno));
   } else if (!S_ISREG(st.st_mode)) {
-    written = notRegular();
-  } else if (ftruncate(fd, 0) != 0) {
+    written = notRegular(path);
+  } else if (check) {
+    written = check(st);
+  }
+  if (written && ftruncate(fd, 0) != 0) {
     written = std::unexpected(ErrnoError("truncate", path, errno));
-  } else {
+  } else if (written) {
     written = WriteFd(fd, data, path);
   }
   if (close(fd) != 0 && written) return std::unexpected(ErrnoError("close", path, errno));
@@ -139,6 +166,30 @@ Result<std::vector<Entry>> ListDirectory(const std::string& dir) {
   if (err != 0) return std::unexpected(ErrnoError("readdirent", dir, err));
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return entries;
+}
+
+Result<std::string> FollowLinks(const std::string& path) {
+  std::string current = path;
+  if (!path::IsAbsolute(current)) {
+    auto cwd = path::Absolute(".");
+    if (!cwd) return cwd;
+    current = *cwd + "/" + current;
+  }
+  // As many links as the system itself follows in one lookup.
+  for (int links = 0; links <= 40; ++links) {
+    while (current.size() > 1 && current.back() == '/') current.pop_back();
+    const std::size_t slash = current.rfind('/');
+    const std::string name = current.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return realFolder(current).value_or(path::Clean(current));
+    const auto folder = realFolder(slash == 0 ? "/" : current.substr(0, slash));
+    if (!folder) return path::Clean(current);
+    const std::string resolved = path::Join(*folder, name);
+    std::error_code notLink;
+    const std::filesystem::path target = std::filesystem::read_symlink(resolved, notLink);
+    if (notLink) return resolved;
+    current = target.is_absolute() ? target.string() : *folder + "/" + target.string();
+  }
+  return path::Clean(current);
 }
 
 }  // namespace quillmere::file

@@ -36,9 +36,23 @@ std::string sanitizeFilenameBase(std::string_view text);
 // cut further at a character boundary where the name would pass 255 bytes.
 std::string SuggestedExportFilename(const Note& note, ExportFormat format);
 
-// Writes the whole export at path, exactly as given: a new file gets mode
-// 0600, an existing one is truncated and keeps its mode. Nothing else is
-// written beside it. Fails with "write export file: <cause>".
-Result<void> WriteExportFile(const std::string& path, std::string_view bytes);
+class Store;
+
+// Refuses an export target before anything is rendered: a path holding a
+// NUL byte; a FIFO, a socket or a device ("<path>: not a regular file");
+// and one of the program's own files ("<path>: is one of the program's own
+// files"): the store's "notes.db" with its "-wal", "-shm" and "-journal"
+// files and the settings file, named by their path (after every link) also
+// where they do not exist yet, every file in the store's image folder, and
+// any of them named through a symbolic or hard link. Fails with "write
+// export file: <cause>".
+Result<void> CheckExportTarget(const Store& store, const std::string& path);
+
+// Checks the target as CheckExportTarget does, then writes the whole export
+// at path, exactly as given: a new file gets mode 0600, an existing one is
+// truncated and keeps its mode. An own file that took the path after the
+// check is refused on the opened file, before it is truncated. Nothing else
+// is written beside it. Fails with "write export file: <cause>".
+Result<void> WriteExportFile(const Store& store, const std::string& path, std::string_view bytes);
 
 }  // namespace quillmere::notes

@@ -1,7 +1,9 @@
 #include "notes/export_format.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "testing/store_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace quillmere::notes {
@@ -106,6 +108,23 @@ TEST(ExportFormatTest, SuggestedNameIsTheCleanedExportTitleAndTheExtension) {
     note.body = c.body;
     EXPECT_EQ(c.name, SuggestedExportFilename(note, c.format)) << "title: " << c.title;
   }
+}
+
+using WriteExportFileTest = testing::StoreTest;
+
+TEST_F(WriteExportFileTest, RefusesTheProgramsOwnFilesItself) {
+  const testing::TempHome home;
+  testing::TempDir out;
+  ASSERT_EQ(0, link(store->DatabasePath().c_str(), (out / "db.txt").c_str()));
+  for (const std::string& target : {out / "db.txt", home.settingsPath()}) {
+    EXPECT_EQ("write export file: " + target + ": is one of the program's own files",
+              ErrorText(WriteExportFile(*store, target, "x")));
+  }
+  EXPECT_EQ("ok", scalar("PRAGMA integrity_check"));
+  EXPECT_FALSE(testing::Exists(home.settingsPath()));
+
+  EXPECT_TRUE(WriteExportFile(*store, out / "n.txt", "x"));
+  EXPECT_EQ("x", testing::ReadFile(out / "n.txt"));
 }
 
 }  // namespace

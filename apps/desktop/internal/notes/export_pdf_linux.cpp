@@ -27,8 +27,6 @@
 #include "base/path.hpp"
 #include "base/text.hpp"
 
-extern char** environ;
-
 namespace quillmere::notes {
 namespace {
 
@@ -164,13 +162,14 @@ pid_t sandboxedPid(int infoFd) {
   return at == std::string::npos ? 0 : static_cast<pid_t>(std::strtol(info.c_str() + at + kKey.size(), nullptr, 10));
 }
 
-// Runs the sandbox's argv (no shell) with empty standard input, its
-// standard output and error into one buffer and its information (its
-// --info-fd) on descriptor 3, in a process group of its own, for at most
-// limit. Whatever of the group is still running at the end is killed, and
+// Runs the sandbox's argv (no shell) with the environment env alone, with
+// empty standard input, its standard output and error into one buffer and
+// its information (its --info-fd) on descriptor 3, in a process group of its
+// own, for at most limit. Whatever of the group is still running at the end is killed, and
 // then the sandbox's first process is waited for, which goes only once
 // everything inside has gone, so no helper process outlives the run.
-ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+ProcessRun runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      std::chrono::milliseconds limit) {
   ProcessRun run;
   const auto deadline = Clock::now() + limit;
   int fds[2];
@@ -207,8 +206,11 @@ ProcessRun runProcess(const std::vector<std::string>& argv, std::chrono::millise
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   writeEnd.reset();
@@ -317,13 +319,17 @@ std::vector<std::string> BrowserPdfCommand(const std::string& browser, std::stri
   return argv;
 }
 
+std::vector<std::string> PdfSandboxEnvironment(const std::string& folder) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + folder, "TMPDIR=" + folder};
+  if (const char* lang = std::getenv("LANG"); lang != nullptr) env.push_back(std::string("LANG=") + lang);
+  return env;
+}
+
 std::vector<std::string> PdfSandboxCommand(const PdfConversionOptions& options, const std::string& browser,
                                            const std::string& folder) {
   std::vector<std::string> argv = {options.sandbox, "--unshare-all", "--die-with-parent", "--new-session",
-                                   "--cap-drop", "ALL", "--clearenv"};
+                                   "--cap-drop", "ALL"};
   const auto add = [&argv](std::initializer_list<std::string_view> args) { argv.insert(argv.end(), args.begin(), args.end()); };
-  add({"--setenv", "PATH", "/usr/bin:/bin", "--setenv", "HOME", folder, "--setenv", "TMPDIR", folder});
-  if (const char* lang = std::getenv("LANG"); lang != nullptr) add({"--setenv", "LANG", lang});
   add({"--ro-bind", "/usr", "/usr"});
   // The merged folders are links into /usr; elsewhere they are folders.
   for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
@@ -376,7 +382,7 @@ Result<std::string> ConvertHTMLBytesToPDF(std::string_view html, const PdfConver
   if (auto written = file::WriteAll(page, html, 0600); !written) return Wrap("write temp html", written.error());
   const std::string policy = path::Join(folder.path(), kPdfPolicyFile);
   if (auto written = file::WriteAll(policy, kPdfBrowserPolicy, 0600); !written) {
-    return Wrap("write temp html", written.error());
+    return Wrap("write browser policy", written.error());
   }
   auto url = fileURLFromPath(page);
   if (!url) return std::unexpected(url.error());
@@ -384,11 +390,12 @@ Result<std::string> ConvertHTMLBytesToPDF(std::string_view html, const PdfConver
   const std::string output = folder.path() + "/note.pdf";
   const std::string profile = folder.path() + "/profile";
   const std::vector<std::string> sandbox = PdfSandboxCommand(options, *browser, folder.path());
+  const std::vector<std::string> env = PdfSandboxEnvironment(folder.path());
   std::optional<Error> failed;
   for (std::string_view headless : {"--headless=new", "--headless"}) {
     std::vector<std::string> argv = sandbox;
     std::ranges::move(BrowserPdfCommand(*browser, headless, output, profile, *url), std::back_inserter(argv));
-    ProcessRun run = runProcess(argv, options.timeLimit);
+    ProcessRun run = runProcess(argv, env, options.timeLimit);
     if (!run.failure) {
       failed.reset();
       break;

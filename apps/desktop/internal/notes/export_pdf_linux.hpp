@@ -52,10 +52,10 @@ struct PdfConversionOptions {
 
 // The PDF file's bytes. Fails with kNoPdfBrowser when no browser is found,
 // kNoPdfSandbox when the sandbox program is missing,
-// "create temp dir: <cause>", "write temp html: <cause>", "absolute html
-// path: <cause>", "browser pdf: <process failure> (<output>)" when both
-// attempts fail, "browser pdf: output file is empty" for fewer than
-// kMinPdfBytes, or "read pdf: <cause>".
+// "create temp dir: <cause>", "write temp html: <cause>", "write browser
+// policy: <cause>", "absolute html path: <cause>", "browser pdf: <process
+// failure> (<output>)" when both attempts fail, "browser pdf: output file is
+// empty" for fewer than kMinPdfBytes, or "read pdf: <cause>".
 Result<std::string> ConvertHTMLBytesToPDF(std::string_view html, const PdfConversionOptions& options = {});
 
 // The first path of the list that exists, links followed, and is not a
@@ -77,8 +77,7 @@ std::vector<std::string> BrowserPdfCommand(const std::string& browser, std::stri
 // The sandbox's command line up to its "--", for a browser run that may
 // write in folder alone (and options.alsoWritable): new user, process, IPC,
 // network, host name and control group name spaces; killed with the thread
-// that starts it; a session of its own; no capabilities; an environment of
-// PATH, HOME and TMPDIR (the folder) and LANG alone. It sees /usr and the
+// that starts it; a session of its own; no capabilities. It sees /usr and the
 // system's links into it, the font configuration and caches, the linker's
 // cache, the browser's own folder, and kPdfPolicyFile of folder at the
 // browser policy folders, all read-only; an empty /tmp; its own /proc and
@@ -86,5 +85,11 @@ std::vector<std::string> BrowserPdfCommand(const std::string& browser, std::stri
 // process inside) on descriptor 3.
 std::vector<std::string> PdfSandboxCommand(const PdfConversionOptions& options, const std::string& browser,
                                            const std::string& folder);
+
+// The whole environment ("NAME=value") that the sandbox is started with, and
+// so all that exists of one in it, its own first process included: PATH,
+// HOME and TMPDIR (folder), and LANG when this process has it, the one
+// value taken from this process's environment.
+std::vector<std::string> PdfSandboxEnvironment(const std::string& folder);
 
 }  // namespace quillmere::notes
