@@ -1,5 +1,5 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
-import { $getRoot, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND } from 'lexical';
+import { $getRoot, $getSelection, $isRangeSelection, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND, type LexicalEditor } from 'lexical';
 import { Component, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -220,6 +220,74 @@ describe('NoteEditor', () => {
 
     const [paragraph] = JSON.parse(lastSaved(onChange)).root.children;
     expect(paragraph.children[0]).toMatchObject({ type: 'link', url: 'https://example.org', children: [{ text: 'docs' }] });
+  });
+
+  // "alpha beta" with "beta" selected, and the link field open with an address typed.
+  async function linkFieldOverBeta() {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'alpha beta');
+    await update(editor, () => $getRoot().getAllTextNodes()[0].select(6, 10));
+    await press('Link');
+    const address = screen.getByRole('textbox', { name: 'Link address' });
+    fireEvent.change(address, { target: { value: 'example.org' } });
+    return { onChange, editor, address };
+  }
+  const selectionOf = (editor: LexicalEditor) =>
+    editor.getEditorState().read(() => {
+      const selection = $getSelection();
+      return $isRangeSelection(selection)
+        ? [selection.anchor.getNode().getTextContent(), selection.anchor.offset, selection.focus.offset]
+        : null;
+    });
+
+  it.each([
+    ['Enter', (address: HTMLElement) => fireEvent.submit(address)],
+    ['Apply', () => fireEvent.click(screen.getByRole('button', { name: 'Apply' }))],
+  ])('puts the caret back in the text after the link once %s applies it, so the next key types after the link', async (_, apply) => {
+    const { onChange, editor, address } = await linkFieldOverBeta();
+    await act(async () => apply(address));
+    await settle();
+
+    expect(screen.queryByRole('textbox', { name: 'Link address' })).toBeNull();
+    expect(document.activeElement).toBe(editor.getRootElement());
+    await typeText(editor, 'X');
+    const [paragraph] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(paragraph.children.map((node: { type: string; text?: string; children?: Array<{ text: string }> }) => [node.type, node.text ?? node.children?.[0].text])).toEqual([
+      ['text', 'alpha '],
+      ['link', 'beta'],
+      ['text', 'X'],
+    ]);
+  });
+
+  it.each([
+    ['Escape', (address: HTMLElement) => fireEvent.keyDown(address, { key: 'Escape' })],
+    [
+      'a press outside the field',
+      () => {
+        for (const type of ['pointerDown', 'mouseDown', 'pointerUp', 'mouseUp', 'click'] as const) {
+          fireEvent[type](document.body);
+        }
+      },
+    ],
+    [
+      'a press on the Link button',
+      () => {
+        const button = screen.getByRole('button', { name: 'Link' });
+        button.focus();
+        fireEvent.click(button);
+      },
+    ],
+  ])('leaves the text and its selection as they were when %s closes the link field', async (_, close) => {
+    const { onChange, editor, address } = await linkFieldOverBeta();
+    const calls = onChange.mock.calls.length;
+    await act(async () => close(address));
+    await settle();
+
+    expect(screen.queryByRole('textbox', { name: 'Link address' })).toBeNull();
+    expect(document.activeElement).toBe(editor.getRootElement());
+    expect(selectionOf(editor)).toEqual(['alpha beta', 6, 10]);
+    expect(onChange.mock.calls.length).toBe(calls);
   });
 
   it('turns a coloured paragraph back into a plain one with "No colour"', async () => {

@@ -69,7 +69,8 @@ const keepEditorFocus = (event: { preventDefault: () => void }) => event.prevent
 /**
  * Runs a change against the editor's last range selection: opening a menu or
  * the link field moves the focus out of the text, and the action must still
- * apply where the caret was.
+ * apply where the caret was. `run(() => {})` only gives the text its focus
+ * and selection back.
  */
 function useSelectionKeeper(editor: LexicalEditor) {
   const last = useRef<RangeSelection | null>(null);
@@ -95,6 +96,8 @@ function useSelectionKeeper(editor: LexicalEditor) {
       action();
     });
     editor.focus();
+    // The selection alone does not take the focus back from every element.
+    editor.getRootElement()?.focus({ preventScroll: true });
   };
 }
 
@@ -166,6 +169,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
         icon={<Link size={ICON} aria-hidden />}
         current={state.linkUrl}
         onApply={(url) => run(() => $applyLink(url))}
+        onClose={() => run(() => {})}
       />
       <ToolbarButton
         label={t('editor.picture')}
