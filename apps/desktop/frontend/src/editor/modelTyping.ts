@@ -9,6 +9,7 @@ import {
   type LexicalEditor,
   type RangeSelection,
 } from 'lexical';
+import { registerPendingInput } from '../saves/saveFlushRegistry';
 
 // A frame this long means the keys typed meanwhile are still on their way.
 const LONG_FRAME_MS = 50;
@@ -129,6 +130,7 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
   for (const [name, listener] of listeners) {
     doc.addEventListener(name, listener, true);
   }
+  const unregisterPendingInput = registerPendingInput(flushHeld);
 
   const unregister = editor.registerCommand(
     BEFORE_INPUT_COMMAND,
@@ -150,6 +152,7 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
 
   return () => {
     unregister();
+    unregisterPendingInput();
     for (const [name, listener] of listeners) {
       doc.removeEventListener(name, listener, true);
     }
