@@ -11,6 +11,14 @@ import {
 } from 'lexical';
 import { registerPendingInput } from '../saves/saveFlushRegistry';
 
+// Each editor's function that puts its held keys in.
+const heldKeys = new WeakMap<LexicalEditor, () => void>();
+
+/** Puts the keys that the editor holds for the next frame into its document now. */
+export function putInHeldKeys(editor: LexicalEditor): void {
+  heldKeys.get(editor)?.();
+}
+
 // A frame this long means the keys typed meanwhile are still on their way.
 const LONG_FRAME_MS = 50;
 // Held characters go in even when no frame comes (a hidden window).
@@ -131,6 +139,7 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
     doc.addEventListener(name, listener, true);
   }
   const unregisterPendingInput = registerPendingInput(flushHeld);
+  heldKeys.set(editor, flushHeld);
 
   const unregister = editor.registerCommand(
     BEFORE_INPUT_COMMAND,
@@ -153,6 +162,7 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
   return () => {
     unregister();
     unregisterPendingInput();
+    heldKeys.delete(editor);
     for (const [name, listener] of listeners) {
       doc.removeEventListener(name, listener, true);
     }

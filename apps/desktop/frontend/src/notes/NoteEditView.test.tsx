@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { $getRoot, $getSelection, $isRangeSelection, BEFORE_INPUT_COMMAND } from 'lexical';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import type { Note } from '../bridge/bindingModels';
 import { SaveStatusProvider } from '../context/SaveStatusProvider';
 import { flushPendingSaves } from '../saves/saveFlushRegistry';
@@ -33,7 +33,7 @@ function caret(): string {
 
 const content = () => document.querySelector<HTMLElement>('[data-lexical-editor]')!;
 
-let SaveNoteBody: ReturnType<typeof vi.fn>;
+let SaveNoteBody: Mock<(...args: unknown[]) => Promise<unknown>>;
 
 beforeEach(async () => {
   SaveNoteBody = vi.fn(async () => null);
@@ -44,7 +44,7 @@ beforeEach(async () => {
   });
   await renderInPage(
     <SaveStatusProvider onSaved={() => {}}>
-      <NoteEditView note={note} />
+      <NoteEditView note={note} onPictureError={vi.fn()} />
     </SaveStatusProvider>,
   );
 });
