@@ -30,7 +30,15 @@
 # Run 8: a note whose body links to a relative address. A click on the link
 # in the read view leaves the page as it was, and Ctrl+Q still closes it
 # through the page's answer.
-# Run 9: a note with eight pictures of about 120 KB, each a long answer that
+# Run 9: a fresh home folder. "alpha beta" is typed, "beta" selected with
+# Ctrl+Shift+Left and linked to example.org from the toolbar's Link button
+# with Enter, and X typed at once: the stored body has the link on "beta"
+# and "X" after it as plain text.
+# Run 10: a fresh home folder. A 3 MB PNG offered by xclip is pasted after
+# "before", and "typed after paste" follows 0.15 s later, while the picture
+# is still on its way to the store: the stored body holds the text, the
+# picture and the typed text in this order, and the image folder the PNG.
+# Run 11: a note with eight pictures of about 120 KB, each a long answer that
 # waits in the window for the page, goes out through the Export menu of its
 # read view as HTML: the document holds all eight pictures.
 #
@@ -575,11 +583,72 @@ fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run8"
 
-# ---- Run 9: a note with eight pictures, exported as HTML ----
-echo "== run 9: a note with eight pictures of 120 KB, exported as HTML"
+# ---- Run 9: a link applied from the toolbar, and typing right after ----
+echo "== run 9: a link applied with Enter, then a key"
 before=$failures
 home=$work/home9
-exports=$work/exports9
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+if start_new_note "$home" run9 "Links"; then
+  xdotool type --delay 15 "alpha beta"
+  xdotool key --clearmodifiers ctrl+shift+Left
+  wait_for_sql "$db" "SELECT instr(body, 'alpha beta') > 0 FROM notes" 1
+  check $? "the text reached the page and was saved"
+  click_at "$wid" 813 213  # Link
+  sleep 0.5  # the field opens with the focus in it
+  xdotool type --delay 15 "example.org"
+  xdotool key Return
+  xdotool type --delay 15 "X"
+  # Each run of the paragraph as type:text:address.
+  runs_query="SELECT group_concat(json_extract(value, '$.type') || ':' ||
+    coalesce(json_extract(value, '$.text'), json_extract(value, '$.children[0].text')) || ':' ||
+    coalesce(json_extract(value, '$.url'), ''), '|') FROM notes, json_each(notes.body, '$.root.children[0].children')"
+  wait_for_sql "$db" "$runs_query" "text:alpha :|link:beta:https://example.org|text:X:"
+  check $? "the link is on \"beta\" and X follows it as plain text ($(sqlite3 "$db" "$runs_query" 2>&1))"
+  import -window "$wid" "$artefacts/run9-linked.png"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run9"
+
+# ---- Run 10: a large picture pasted, and typing right after ----
+echo "== run 10: a 3 MB PNG pasted, then typing at once"
+before=$failures
+home=$work/home10
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+# Noise does not compress: about 3 MB, which the clipboard hands over in parts.
+convert -size 1000x1000 xc: +noise Random -depth 8 "$work/large.png"
+if start_new_note "$home" run10 "Large picture"; then
+  xdotool type --delay 15 "before"
+  xclip -quiet -selection clipboard -t image/png -i "$work/large.png" 2>/dev/null &
+  clip=$!
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+v
+  sleep 0.15
+  xdotool type --delay 15 "typed after paste"
+  # Each block of the body: its text, or "picture".
+  blocks_query="SELECT group_concat(CASE json_extract(block.value, '$.type') WHEN 'quillmere-image' THEN 'picture'
+    ELSE (SELECT group_concat(json_extract(run.value, '$.text'), '') FROM json_each(block.value, '$.children') AS run) END, '|')
+    FROM notes, json_each(notes.body, '$.root.children') AS block"
+  wait_for_sql "$db" "$blocks_query" "before|picture|typed after paste"
+  check $? "the body holds the text, the picture and the typed text in this order ($(sqlite3 "$db" "$blocks_query" 2>&1))"
+  import -window "$wid" "$artefacts/run10-pasted.png"
+  note_id=$(sqlite3 "$db" "SELECT id FROM notes")
+  asset_id=$(sqlite3 "$db" "SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'assetId'")
+  cmp -s "$work/large.png" "$home/.config/quillmere/assets/$note_id/$asset_id.png"
+  check $? "the image folder holds the pasted PNG whole as assets/$note_id/$asset_id.png (screenshot $artefacts/run10-pasted.png)"
+  kill "$clip" 2>/dev/null
+  wait "$clip" 2>/dev/null
+  clip=""
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run10"
+
+# ---- Run 11: a note with eight pictures, exported as HTML ----
+echo "== run 11: a note with eight pictures of 120 KB, exported as HTML"
+before=$failures
+home=$work/home11
+exports=$work/exports11
 mkdir -p "$home" "$exports"
 drive() { HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1; }
 note_id=$(echo '{"method":"CreateNote","args":[]}' | drive | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
@@ -596,8 +665,8 @@ stored=$(printf '%s\n' "{\"method\":\"SaveNoteTitle\",\"args\":[\"$note_id\",\"P
   "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${body//\"/\\\"}\"]}" | drive)
 [[ $stored == $'{"result":null}\n{"result":null}' && $(grep -o '"assetId":"[0-9a-f-]\{36\}"' <<<"$body" | wc -l) -eq 8 ]]
 check $? "the driver stored a note with eight pictures ($(echo "$stored" | tr '\n' ' '))"
-if open_stored_note "$home" run9; then
-  export_as html 120 "$exports/pictures.html" run9
+if open_stored_note "$home" run11; then
+  export_as html 120 "$exports/pictures.html" run11
   wait_for_file "$exports/pictures.html"
   embedded=$(grep -o 'src="data:image/png;base64,[A-Za-z0-9+/=]*"' "$exports/pictures.html" | sort -u | wc -l)
   missing=$(grep -o 'data-quillmere-image' "$exports/pictures.html" | wc -l)
@@ -605,7 +674,7 @@ if open_stored_note "$home" run9; then
   check $? "pictures.html holds the eight pictures as data addresses ($embedded embedded, $missing left out)"
 fi
 check_quits "$wid"
-(( failures == before )) || show_log "$work/run9"
+(( failures == before )) || show_log "$work/run11"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

@@ -8,11 +8,16 @@ import { chooseFromMenu } from './test/menus';
 
 // The editor and the read view have their own tests; here they only show what they get.
 vi.mock('./editor/NoteEditor', () => ({
-  NoteEditor: ({ body }: { body: string }) => {
+  NoteEditor: ({ body, onPictureError }: { body: string; onPictureError: () => void }) => {
     if (body === 'unreadable') {
       throw new Error('unknown node type');
     }
-    return <div data-testid="editor">{body}</div>;
+    return (
+      <div data-testid="editor">
+        {body}
+        <button onClick={onPictureError}>a picture fails</button>
+      </div>
+    );
   },
 }));
 vi.mock('./notes/NoteReadView', () => ({
@@ -293,6 +298,16 @@ describe('App', () => {
     }
     const banner = screen.getByRole('alert');
     expect(banner.textContent).toBe(failure);
+    await act(async () => fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' })));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('does show a picture that could not be inserted in the note column, until it is dismissed', async () => {
+    await createNoteAndType('Trip');
+    fireEvent.click(screen.getByRole('button', { name: 'a picture fails' }));
+
+    const banner = await screen.findByRole('alert');
+    expect(banner.textContent).toBe('Image could not be loaded');
     await act(async () => fireEvent.click(within(banner).getByRole('button', { name: 'Dismiss' })));
     expect(screen.queryByRole('alert')).toBeNull();
   });

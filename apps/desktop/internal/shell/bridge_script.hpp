@@ -21,8 +21,8 @@
 // kAppOrigin + kAnswersPath + "drop/" + name.
 //
 // readImage posts to kClipboardHandler; its reply is the base64 text of the
-// picture's PNG bytes, or undefined when the clipboard holds text or no
-// picture.
+// picture's PNG bytes, undefined when the clipboard holds text or no
+// picture, or an error message when it names a picture that does not come.
 
 #include <string>
 #include <string_view>

@@ -36,8 +36,9 @@ class ClipboardImage {
 };
 
 // Main thread only. Reads the clipboard and calls done on the main thread,
-// once: with its picture, or with nothing when it holds text (a text paste
-// stays the web view's own), no picture, or a picture that cannot be read.
-void ReadClipboardImage(std::move_only_function<void(std::optional<ClipboardImage>)> done);
+// once: with its picture; with nothing when it holds text (a text paste
+// stays the web view's own) or no picture; with an error when it names a
+// picture that does not come.
+void ReadClipboardImage(std::move_only_function<void(Result<std::optional<ClipboardImage>>)> done);
 
 }  // namespace quillmere::shell

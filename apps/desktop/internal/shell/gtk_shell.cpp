@@ -326,20 +326,25 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
 
 // The page asks for the clipboard's picture when its paste event came empty.
 // The picture is read here, on the main thread, and encoded on a worker; the
-// reply is its PNG bytes in base64, or undefined when there is none.
+// reply is its PNG bytes in base64, undefined when there is none, or an error
+// when the clipboard's picture could not be read.
 gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer data) {
   auto& state = *static_cast<State*>(data);
   if (refuseForeignPage(state, reply)) return TRUE;
-  ReadClipboardImage([self = state.shared_from_this(),
-                      pending = pendingReply(state, message, reply)](std::optional<ClipboardImage> image) mutable {
+  ReadClipboardImage([self = state.shared_from_this(), pending = pendingReply(state, message, reply)](
+                         Result<std::optional<ClipboardImage>> image) mutable {
     if (!pageStillThere(*self, *pending)) return;
     if (!image) {
+      pending->Settle(std::unexpected(image.error()));
+      return;
+    }
+    if (!*image) {
       pending->Settle(std::string());
       return;
     }
     // The reply goes back with the result, so it is released on the main thread.
-    auto encode = [self, pending = std::move(pending), image = std::move(*image)]() mutable {
+    auto encode = [self, pending = std::move(pending), image = std::move(**image)]() mutable {
       Result<std::string> text = image.Png();
       if (text) {
         std::string png = std::move(*text);

@@ -234,6 +234,8 @@ Result<std::string> offerOnClipboard(const std::string& name) {
     offer = {{"image/bmp", picture("bmp", 5, 4)}};
   } else if (name == "text and png") {
     offer = {{"UTF8_STRING", "words"}, {"image/png", picture("png", 3, 2)}};
+  } else if (name == "png that never comes") {
+    offer = {{"image/png", std::string()}};
   } else {
     return Fail("no offer " + name);
   }
@@ -241,8 +243,10 @@ Result<std::string> offerOnClipboard(const std::string& name) {
   for (std::size_t i = 0; i < offer.size(); ++i) {
     targets.push_back({offer[i].first.data(), 0, static_cast<guint>(i)});
   }
+  // An offer without bytes is refused when asked for.
   auto give = [](GtkClipboard*, GtkSelectionData* data, guint info, gpointer) {
     const std::string& bytes = offer[info].second;
+    if (bytes.empty()) return;
     gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
                            reinterpret_cast<const guchar*>(bytes.data()), static_cast<gint>(bytes.size()));
   };
@@ -503,6 +507,9 @@ TEST(WindowTest, PasteHandsThePageTheClipboardsPictureAsPng) {
       "page: bmp by Edit/Paste: PNG 5x4",
       // A paste of text stays the web view's own.
       "page: text and png by ctrl+v: no picture",
+      // A picture the clipboard names and then does not hand over is an
+      // error, not an empty clipboard.
+      "page: png that never comes by ctrl+v: failed: read pasted picture: the clipboard did not hand it over",
       "before-close",
       "shutdown",
       "run returned",

@@ -29,7 +29,10 @@ declare global {
       on(name: string, callback: BackendEventCallback): () => void;
     };
     clipboard: {
-      /** The clipboard's picture as base64 PNG; undefined when it holds text or no picture. */
+      /**
+       * The clipboard's picture as base64 PNG; undefined when it holds text or
+       * no picture. Rejects when it names a picture that does not come.
+       */
       readImage(): Promise<string | undefined>;
     };
   }

@@ -21,8 +21,9 @@ export function unregisterFileDrop(): void {}
 
 /**
  * The PNG bytes of the picture on the desktop's clipboard, read by the window;
- * null when the clipboard holds text or no picture. The web view's paste
- * event carries nothing for a clipboard that holds only a picture.
+ * null when the clipboard holds text or no picture. Rejects when the
+ * clipboard names a picture that does not come. The web view's paste event
+ * carries nothing for a clipboard that holds only a picture.
  */
 export async function readClipboardImage(): Promise<Uint8Array | null> {
   const base64 = await window.quillmere.clipboard.readImage();

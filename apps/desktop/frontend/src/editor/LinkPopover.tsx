@@ -1,25 +1,32 @@
 import { $isLinkNode, $toggleLink } from '@lexical/link';
 import { $findMatchingParent } from '@lexical/utils';
 import { $createTextNode, $getSelection, $isRangeSelection } from 'lexical';
-import { useState, type FormEvent, type ReactNode } from 'react';
+import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useI18n } from '../context/LocaleProvider';
 import { Button } from '../kit/Button';
 import { Popover } from '../kit/Popover';
 import { ToolbarButton } from '../kit/Toolbar';
 
-/** The toolbar's link button and the field that sets, changes or removes the link at the selection. */
+/**
+ * The toolbar's link button and the field that sets, changes or removes the
+ * link at the selection. Closed, it hands the keys back to the text: onClose
+ * is to put the focus there, with the text's selection.
+ */
 export function LinkPopover({
   icon,
   current,
   onApply,
+  onClose,
 }: {
   icon: ReactNode;
   current: string | null;
   onApply: (url: string | null) => void;
+  onClose: () => void;
 }) {
   const { t } = useI18n();
   const [open, setOpen] = useState(false);
   const [url, setUrl] = useState('');
+  const button = useRef<HTMLButtonElement>(null);
 
   const changeOpen = (next: boolean) => {
     if (next) {
@@ -33,11 +40,24 @@ export function LinkPopover({
     onApply(url.trim() === '' ? null : url.trim());
   };
 
+  // Not to the Link button, where the next key would be lost or, with the
+  // linked words still selected, type over them; not even when a press on
+  // the button closed the field. A press elsewhere that has put the focus
+  // somewhere itself keeps it there.
+  const returnFocus = (event: Event) => {
+    event.preventDefault();
+    const focused = document.activeElement;
+    if (focused === null || focused === document.body || focused === button.current) {
+      onClose();
+    }
+  };
+
   return (
     <Popover
       open={open}
       onOpenChange={changeOpen}
-      trigger={<ToolbarButton label={t('editor.link')} aria-pressed={current !== null} icon={icon} />}
+      onCloseAutoFocus={returnFocus}
+      trigger={<ToolbarButton ref={button} label={t('editor.link')} aria-pressed={current !== null} icon={icon} />}
     >
       {/* Not checked as a URL: an address without a scheme is taken as a web address. */}
       <form className="quillmere-link-form" noValidate onSubmit={submit}>
@@ -76,7 +96,10 @@ function withScheme(url: string): string {
 
 const LINK_ATTRIBUTES = { target: '_blank', rel: 'noopener noreferrer' };
 
-/** Links the selection to the address, or unlinks it for null. */
+/**
+ * Links the selection to the address and puts the caret right after the
+ * link, so that typing goes on outside it; unlinks the selection for null.
+ */
 export function $applyLink(url: string | null): void {
   if (url === null) {
     $toggleLink(null);
@@ -95,4 +118,12 @@ export function $applyLink(url: string | null): void {
     text.select(0, href.length);
   }
   $toggleLink(href, LINK_ATTRIBUTES);
+  const linked = $getSelection();
+  if ($isRangeSelection(linked)) {
+    const end = linked.isBackward() ? linked.anchor : linked.focus;
+    const link = $findMatchingParent(end.getNode(), $isLinkNode);
+    if ($isLinkNode(link)) {
+      link.selectNext(0, 0);
+    }
+  }
 }

@@ -1,5 +1,5 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
-import { $getRoot, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND } from 'lexical';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { $getRoot, $getSelection, $isRangeSelection, INSERT_PARAGRAPH_COMMAND, PASTE_COMMAND, type LexicalEditor } from 'lexical';
 import { Component, type ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -30,8 +30,9 @@ function lastSaved(onChange: ReturnType<typeof vi.fn>): string {
 
 async function openEditor(body: string) {
   const onChange = vi.fn();
-  await renderInPage(<NoteEditor noteId="note-1" body={body} onChange={onChange} />);
-  return { onChange, editor: pageEditor() };
+  const onPictureError = vi.fn();
+  await renderInPage(<NoteEditor noteId="note-1" body={body} onChange={onChange} onPictureError={onPictureError} />);
+  return { onChange, onPictureError, editor: pageEditor() };
 }
 
 async function press(name: string) {
@@ -222,6 +223,74 @@ describe('NoteEditor', () => {
     expect(paragraph.children[0]).toMatchObject({ type: 'link', url: 'https://example.org', children: [{ text: 'docs' }] });
   });
 
+  // "alpha beta" with "beta" selected, and the link field open with an address typed.
+  async function linkFieldOverBeta() {
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'alpha beta');
+    await update(editor, () => $getRoot().getAllTextNodes()[0].select(6, 10));
+    await press('Link');
+    const address = screen.getByRole('textbox', { name: 'Link address' });
+    fireEvent.change(address, { target: { value: 'example.org' } });
+    return { onChange, editor, address };
+  }
+  const selectionOf = (editor: LexicalEditor) =>
+    editor.getEditorState().read(() => {
+      const selection = $getSelection();
+      return $isRangeSelection(selection)
+        ? [selection.anchor.getNode().getTextContent(), selection.anchor.offset, selection.focus.offset]
+        : null;
+    });
+
+  it.each([
+    ['Enter', (address: HTMLElement) => fireEvent.submit(address)],
+    ['Apply', () => fireEvent.click(screen.getByRole('button', { name: 'Apply' }))],
+  ])('puts the caret back in the text after the link once %s applies it, so the next key types after the link', async (_, apply) => {
+    const { onChange, editor, address } = await linkFieldOverBeta();
+    await act(async () => apply(address));
+    await settle();
+
+    expect(screen.queryByRole('textbox', { name: 'Link address' })).toBeNull();
+    expect(document.activeElement).toBe(editor.getRootElement());
+    await typeText(editor, 'X');
+    const [paragraph] = JSON.parse(lastSaved(onChange)).root.children;
+    expect(paragraph.children.map((node: { type: string; text?: string; children?: Array<{ text: string }> }) => [node.type, node.text ?? node.children?.[0].text])).toEqual([
+      ['text', 'alpha '],
+      ['link', 'beta'],
+      ['text', 'X'],
+    ]);
+  });
+
+  it.each([
+    ['Escape', (address: HTMLElement) => fireEvent.keyDown(address, { key: 'Escape' })],
+    [
+      'a press outside the field',
+      () => {
+        for (const type of ['pointerDown', 'mouseDown', 'pointerUp', 'mouseUp', 'click'] as const) {
+          fireEvent[type](document.body);
+        }
+      },
+    ],
+    [
+      'a press on the Link button',
+      () => {
+        const button = screen.getByRole('button', { name: 'Link' });
+        button.focus();
+        fireEvent.click(button);
+      },
+    ],
+  ])('leaves the text and its selection as they were when %s closes the link field', async (_, close) => {
+    const { onChange, editor, address } = await linkFieldOverBeta();
+    const calls = onChange.mock.calls.length;
+    await act(async () => close(address));
+    await settle();
+
+    expect(screen.queryByRole('textbox', { name: 'Link address' })).toBeNull();
+    expect(document.activeElement).toBe(editor.getRootElement());
+    expect(selectionOf(editor)).toEqual(['alpha beta', 6, 10]);
+    expect(onChange.mock.calls.length).toBe(calls);
+  });
+
   it('turns a coloured paragraph back into a plain one with "No colour"', async () => {
     const { onChange, editor } = await openEditor(EXAMPLE);
     await update(editor, () => {
@@ -276,6 +345,83 @@ describe('NoteEditor', () => {
     });
   });
 
+  const GIF = new Uint8Array([71, 73, 70]);
+  const blocks = (onChange: ReturnType<typeof vi.fn>) =>
+    JSON.parse(lastSaved(onChange)).root.children.map((block: { type: string; children?: Array<{ text: string }> }) =>
+      block.type === 'quillmere-image' ? 'picture' : (block.children ?? []).map((run) => run.text).join(''),
+    );
+
+  it.each([
+    { source: 'a pasted picture', put: paste('image/gif') },
+    { source: 'a picture the window read from the clipboard', put: pasteNothing },
+    { source: 'a chosen picture', put: choose },
+  ])('puts $source whose store is slow where the caret was, before what is typed meanwhile', async ({ put }) => {
+    let stored!: (assetId: string) => void;
+    const SaveNoteImage = vi.fn(() => new Promise((resolve) => (stored = resolve)));
+    installEditorShell(
+      { SaveNoteImage, GetNoteImageDataURL: vi.fn(() => new Promise(() => {})), ListBlockHighlightColors: vi.fn(async () => []) },
+      'R0lG',
+    );
+    const { onChange, editor } = await openEditor('');
+    await update(editor, () => $getRoot().selectEnd());
+    await typeText(editor, 'before');
+    await act(async () => put(new File([GIF], 'shot', { type: 'image/gif' })));
+    await settle();
+    expect(SaveNoteImage).toHaveBeenCalledTimes(1);
+
+    await typeText(editor, 'typed after paste');
+    await act(async () => stored('asset-1'));
+    await settle();
+
+    expect(blocks(onChange)).toEqual(['before', 'picture', 'typed after paste']);
+    await typeText(editor, '!');
+    expect(blocks(onChange)).toEqual(['before', 'picture', 'typed after paste!']);
+  });
+
+  // A PNG whose transfer stopped inside its first block of pixels.
+  const PNG_CUT_SHORT = new Uint8Array([
+    ...[0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a],
+    ...[0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52, 0, 0, 0, 3, 0, 0, 0, 2, 8, 2, 0, 0, 0, 0x12, 0x16, 0xf1, 0x4d],
+    ...[0, 0, 0, 100, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x62, 0x60],
+  ]);
+
+  it.each([
+    { failure: 'the store refuses it', bytes: GIF, refuse: true, reaches: 'the store' },
+    { failure: 'its bytes are no picture', bytes: new TextEncoder().encode('not a picture'), refuse: false, reaches: 'nothing' },
+    { failure: 'it is a PNG cut short', bytes: PNG_CUT_SHORT, refuse: false, reaches: 'nothing' },
+  ])('shows the picture error and inserts nothing when $failure', async ({ bytes, refuse, reaches }) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const SaveNoteImage = vi.fn(async () => (refuse ? Promise.reject(new Error('write image: No space left on device')) : 'asset-1'));
+    installEditorShell({ SaveNoteImage, ListBlockHighlightColors: vi.fn(async () => []) });
+    for (const put of [paste('image/png'), choose]) {
+      SaveNoteImage.mockClear();
+      const { onChange, onPictureError, editor } = await openEditor('');
+      await update(editor, () => $getRoot().selectEnd());
+      await typeText(editor, 'text');
+      await act(async () => put(new File([bytes], 'shot.png', { type: 'image/png' })));
+      await settle();
+
+      expect(onPictureError).toHaveBeenCalledTimes(1);
+      expect(SaveNoteImage.mock.calls.length > 0 ? 'the store' : 'nothing').toBe(reaches);
+      expect(blocks(onChange)).toEqual(['text']);
+      cleanup();
+    }
+    expect(console.error).toHaveBeenCalledWith('insert image failed', expect.any(Error));
+  });
+
+  it('shows the picture error when the window cannot read the clipboard\'s picture', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const SaveNoteImage = vi.fn(async () => 'asset-1');
+    const shell = installEditorShell({ SaveNoteImage, ListBlockHighlightColors: vi.fn(async () => []) });
+    shell.readImage.mockRejectedValue(new Error('read pasted picture: the clipboard did not hand it over'));
+    const { onPictureError } = await openEditor('');
+    await act(async () => pasteNothing());
+    await settle();
+
+    expect(onPictureError).toHaveBeenCalledTimes(1);
+    expect(SaveNoteImage).not.toHaveBeenCalled();
+  });
+
   describe('with a body it cannot read', () => {
     class Catch extends Component<{ children: ReactNode }, { error: string | null }> {
       state = { error: null };
@@ -295,7 +441,7 @@ describe('NoteEditor', () => {
       vi.spyOn(console, 'error').mockImplementation(() => {});
       await renderInPage(
         <Catch>
-          <NoteEditor noteId="note-1" body={body} onChange={vi.fn()} />
+          <NoteEditor noteId="note-1" body={body} onChange={vi.fn()} onPictureError={vi.fn()} />
         </Catch>,
       );
 

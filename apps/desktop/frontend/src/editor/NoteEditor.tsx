@@ -25,6 +25,8 @@ export interface NoteEditorProps {
    * is called: a large note is not written out at every key.
    */
   onChange: (readBody: () => string) => void;
+  /** A pasted or chosen picture could not be read, was no whole picture or could not be stored. */
+  onPictureError: () => void;
   ref?: Ref<NoteEditorHandle>;
 }
 
@@ -48,22 +50,24 @@ function NoteEditorFocus({ handle }: { handle?: Ref<NoteEditorHandle> }) {
   return null;
 }
 
-function NoteEditorPlugins({ noteId }: { noteId: string }) {
+function NoteEditorPlugins({ noteId, onPictureError }: { noteId: string; onPictureError: () => void }) {
   const [editor] = useLexicalComposerContext();
+  const latestOnPictureError = useRef(onPictureError);
+  latestOnPictureError.current = onPictureError;
   useEffect(
     () =>
       mergeRegister(
         registerModelTyping(editor),
         registerBlockDirections(editor),
         registerTaskItems(editor),
-        registerImagePaste(editor, noteId),
+        registerImagePaste(editor, noteId, () => latestOnPictureError.current()),
       ),
     [editor, noteId],
   );
   return null;
 }
 
-function NoteEditorDocument({ noteId, body, onChange, ref }: NoteEditorProps) {
+function NoteEditorDocument({ noteId, body, onChange, onPictureError, ref }: NoteEditorProps) {
   const { t } = useI18n();
   // The composer reads its first document once; later bodies of the same note are this editor's own.
   const [initialState] = useState(() => (body === '' ? undefined : () => $loadBody(body)));
@@ -85,9 +89,9 @@ function NoteEditorDocument({ noteId, body, onChange, ref }: NoteEditorProps) {
         nodes={noteNodes}
         initialState={initialState}
         label={t('editor.label')}
-        toolbar={<NoteEditorToolbar noteId={noteId} />}
+        toolbar={<NoteEditorToolbar noteId={noteId} onPictureError={onPictureError} />}
       >
-        <NoteEditorPlugins noteId={noteId} />
+        <NoteEditorPlugins noteId={noteId} onPictureError={onPictureError} />
         <NoteEditorFocus handle={ref} />
         <OnChangePlugin ignoreSelectionChange ignoreHistoryMergeTagChange onChange={handleChange} />
       </RichTextEditor>

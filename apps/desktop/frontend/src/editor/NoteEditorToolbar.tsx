@@ -33,7 +33,7 @@ import type { MessageKey } from '../i18n/translate';
 import { DropdownMenu, DropdownMenuItem } from '../kit/DropdownMenu';
 import { Toolbar, ToolbarButton, ToolbarSeparator } from '../kit/Toolbar';
 import { $highlightSelectedParagraphs, $setSelectedBlockType, type BlockType } from './blockFormat';
-import { insertImageFromBytes } from './insertImage';
+import { $picturePlace, insertImageFromBytes, type PicturePlace } from './insertImage';
 import { $applyLink, LinkPopover } from './LinkPopover';
 import { useHighlightPalette } from './useHighlightPalette';
 import { TEXT_FORMATS, useToolbarState } from './useToolbarState';
@@ -69,7 +69,8 @@ const keepEditorFocus = (event: { preventDefault: () => void }) => event.prevent
 /**
  * Runs a change against the editor's last range selection: opening a menu or
  * the link field moves the focus out of the text, and the action must still
- * apply where the caret was.
+ * apply where the caret was. `run(() => {})` only gives the text its focus
+ * and selection back; `place()` is where a chosen picture goes.
  */
 function useSelectionKeeper(editor: LexicalEditor) {
   const last = useRef<RangeSelection | null>(null);
@@ -83,7 +84,7 @@ function useSelectionKeeper(editor: LexicalEditor) {
       }),
     [editor],
   );
-  return (action: () => void) => {
+  const run = (action: () => void) => {
     editor.update(() => {
       const saved = last.current;
       if (!$isRangeSelection($getSelection()) && saved !== null) {
@@ -95,15 +96,29 @@ function useSelectionKeeper(editor: LexicalEditor) {
       action();
     });
     editor.focus();
+    // The selection alone does not take the focus back from every element.
+    editor.getRootElement()?.focus({ preventScroll: true });
   };
+  // Where the caret is, or was before the focus left the text.
+  const place = (): PicturePlace =>
+    editor.getEditorState().read(() => {
+      const saved = last.current;
+      const current = $picturePlace();
+      if (current !== null || saved === null || !$getNodeByKey(saved.focus.key)?.isAttached()) {
+        return current;
+      }
+      const { key, offset, type } = saved.focus;
+      return { key, offset, type };
+    });
+  return { run, place };
 }
 
-export function NoteEditorToolbar({ noteId }: { noteId: string }) {
+export function NoteEditorToolbar({ noteId, onPictureError }: { noteId: string; onPictureError: () => void }) {
   const [editor] = useLexicalComposerContext();
   const { t } = useI18n();
   const state = useToolbarState(editor);
   const palette = useHighlightPalette();
-  const run = useSelectionKeeper(editor);
+  const { run, place } = useSelectionKeeper(editor);
   const fileInput = useRef<HTMLInputElement>(null);
 
   const choosePicture = async (event: ChangeEvent<HTMLInputElement>) => {
@@ -113,11 +128,13 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
     if (!file) {
       return;
     }
+    const at = place();
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
-      await insertImageFromBytes(editor, noteId, bytes, file.type || 'application/octet-stream');
+      await insertImageFromBytes(editor, noteId, bytes, file.type || 'application/octet-stream', at);
     } catch (error) {
       console.error('insert image failed', error);
+      onPictureError();
     }
   };
 
@@ -166,6 +183,7 @@ export function NoteEditorToolbar({ noteId }: { noteId: string }) {
         icon={<Link size={ICON} aria-hidden />}
         current={state.linkUrl}
         onApply={(url) => run(() => $applyLink(url))}
+        onClose={() => run(() => {})}
       />
       <ToolbarButton
         label={t('editor.picture')}

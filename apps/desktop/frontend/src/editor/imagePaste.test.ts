@@ -13,7 +13,7 @@ describe('registerImagePaste', () => {
     const SaveNoteImage = vi.fn(async () => 'asset-1');
     const shell = installFakeShell({ SaveNoteImage });
     const editor = headlessNoteEditor();
-    registerImagePaste(editor, 'note-1');
+    registerImagePaste(editor, 'note-1', () => {});
     const clipboardData = { getData, types, items: [], files: [] };
     const event = Object.assign(new Event('paste', { cancelable: true }), { clipboardData });
 

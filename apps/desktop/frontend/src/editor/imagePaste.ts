@@ -1,6 +1,6 @@
 import { COMMAND_PRIORITY_LOW, PASTE_COMMAND, type LexicalEditor } from 'lexical';
 import { readClipboardImage } from '../bridge/shellRuntime';
-import { insertImageFromBytes } from './insertImage';
+import { $picturePlace, insertImageFromBytes } from './insertImage';
 
 interface Picture {
   bytes: Uint8Array;
@@ -32,6 +32,7 @@ function isEmptyPaste(data: DataTransfer): boolean {
 
 // The picture of a paste, null when the window finds none on the clipboard;
 // undefined for a paste of anything else, which the editor takes as usual.
+// Rejects when the window finds a picture it cannot read.
 function pastedPicture(data: DataTransfer): Promise<Picture | null> | undefined {
   const image = pastedImage(data);
   if (image !== null) {
@@ -43,8 +44,12 @@ function pastedPicture(data: DataTransfer): Promise<Picture | null> | undefined 
   return undefined;
 }
 
-/** Stores a pasted picture beside the note and inserts it at the caret. */
-export function registerImagePaste(editor: LexicalEditor, noteId: string): () => void {
+/**
+ * Stores a pasted picture beside the note and inserts it where the caret was
+ * at the paste; onFailure is called when the picture cannot be read, is not
+ * a whole picture or cannot be stored.
+ */
+export function registerImagePaste(editor: LexicalEditor, noteId: string, onFailure: () => void): () => void {
   return editor.registerCommand(
     PASTE_COMMAND,
     (event) => {
@@ -54,10 +59,12 @@ export function registerImagePaste(editor: LexicalEditor, noteId: string): () =>
         return false;
       }
       event.preventDefault();
+      const place = $picturePlace();
       picture
-        .then((found) => found && insertImageFromBytes(editor, noteId, found.bytes, found.mediaType))
+        .then((found) => found && insertImageFromBytes(editor, noteId, found.bytes, found.mediaType, place))
         .catch((error: unknown) => {
           console.error('insert image failed', error);
+          onFailure();
         });
       return true;
     },

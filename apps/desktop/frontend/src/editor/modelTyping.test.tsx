@@ -39,7 +39,7 @@ async function nextFrame(): Promise<void> {
 const textOf = (editor: LexicalEditor) => editor.getEditorState().read(() => $getRoot().getTextContent());
 
 async function editorAt(from: number, to = from): Promise<LexicalEditor> {
-  await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} />);
+  await renderInPage(<NoteEditor noteId="note-1" body={BODY} onChange={vi.fn()} onPictureError={vi.fn()} />);
   const editor = pageEditor();
   await update(editor, () => {
     $getRoot().getAllTextNodes()[0]?.select(from, to);
@@ -79,7 +79,7 @@ describe('typing in the note editor', () => {
   });
 
   it('gives each held key an update of its own, so a Markdown shortcut typed within one frame still applies', async () => {
-    await renderInPage(<NoteEditor noteId="note-1" body="" onChange={vi.fn()} />);
+    await renderInPage(<NoteEditor noteId="note-1" body="" onChange={vi.fn()} onPictureError={vi.fn()} />);
     const editor = pageEditor();
     await update(editor, () => {
       $getRoot().selectStart();

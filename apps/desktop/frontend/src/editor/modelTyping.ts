@@ -9,6 +9,15 @@ import {
   type LexicalEditor,
   type RangeSelection,
 } from 'lexical';
+import { registerPendingInput } from '../saves/saveFlushRegistry';
+
+// Each editor's function that puts its held keys in.
+const heldKeys = new WeakMap<LexicalEditor, () => void>();
+
+/** Puts the keys that the editor holds for the next frame into its document now. */
+export function putInHeldKeys(editor: LexicalEditor): void {
+  heldKeys.get(editor)?.();
+}
 
 // A frame this long means the keys typed meanwhile are still on their way.
 const LONG_FRAME_MS = 50;
@@ -129,6 +138,8 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
   for (const [name, listener] of listeners) {
     doc.addEventListener(name, listener, true);
   }
+  const unregisterPendingInput = registerPendingInput(flushHeld);
+  heldKeys.set(editor, flushHeld);
 
   const unregister = editor.registerCommand(
     BEFORE_INPUT_COMMAND,
@@ -150,6 +161,8 @@ export function registerModelTyping(editor: LexicalEditor): () => void {
 
   return () => {
     unregister();
+    unregisterPendingInput();
+    heldKeys.delete(editor);
     for (const [name, listener] of listeners) {
       doc.removeEventListener(name, listener, true);
     }

@@ -33,6 +33,36 @@ describe('IconButton', () => {
     expect(tooltip()).toBeNull();
   });
 
+  it('closes its tooltip when an item of its menu is chosen, until the pointer comes back', async () => {
+    render(
+      <DropdownMenu trigger={<IconButton label="Text style" icon="H" />}>
+        <DropdownMenuItem id="heading-1" onSelect={() => {}}>
+          Heading 1
+        </DropdownMenuItem>
+      </DropdownMenu>,
+    );
+    const button = screen.getByRole('button', { name: 'Text style' });
+    const hover = async () => {
+      fireEvent.pointerEnter(button);
+      fireEvent.pointerMove(button);
+      await act(() => new Promise((resolve) => setTimeout(resolve, 600)));
+    };
+    await hover();
+    expect(tooltip()).toBe('Text style');
+
+    await openMenu('Text style');
+    fireEvent.pointerLeave(button);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Heading 1' }));
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 600)));
+    expect(screen.queryByRole('menuitem')).toBeNull();
+    expect(tooltip()).toBeNull();
+
+    await hover();
+    expect(tooltip()).toBe('Text style');
+  });
+
   it('takes its tooltip along when it leaves the page', async () => {
     const { rerender } = render(<IconButton label="Move to trash" icon="T" />);
     await focusButton('Move to trash');

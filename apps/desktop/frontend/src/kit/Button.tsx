@@ -1,5 +1,5 @@
 import * as RadixTooltip from '@radix-ui/react-tooltip';
-import { forwardRef, useState, type ButtonHTMLAttributes, type ReactNode } from 'react';
+import { forwardRef, useLayoutEffect, useRef, useState, type ButtonHTMLAttributes, type ReactNode } from 'react';
 
 export type ButtonVariant = 'solid' | 'outline' | 'ghost';
 export type ButtonSize = 'sm' | 'md';
@@ -32,22 +32,49 @@ export interface IconButtonProps extends Omit<ButtonProps, 'children'> {
  * and keyboard focus. The tooltip is the page's own, so it closes when the
  * menu or popover that the button opens is open (the menu's trigger marks
  * the button expanded) and goes with the button when it leaves the page.
+ * Once that menu or popover has been open, the tooltip waits for a new hover
+ * or a new focus: the hover before the click is never ended while the menu
+ * hides the tooltip, which would come back over whatever the user does next.
  */
 export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, icon, variant = 'ghost', size = 'md', className, type = 'button', ...rest },
+  { label, icon, variant = 'ghost', size = 'md', className, type = 'button', onPointerEnter, onBlur, ...rest },
   ref,
 ) {
   const [tooltipOpen, setTooltipOpen] = useState(false);
+  // Read by the tooltip's own handlers, which may run before a re-render.
+  const tooltipHeld = useRef(false);
   const expanded = rest['aria-expanded'] === true || rest['aria-expanded'] === 'true';
+  useLayoutEffect(() => {
+    if (expanded) {
+      tooltipHeld.current = true;
+      setTooltipOpen(false);
+    }
+  }, [expanded]);
+  const release = () => {
+    if (!expanded) {
+      tooltipHeld.current = false;
+    }
+  };
   return (
     <RadixTooltip.Provider delayDuration={500}>
-      <RadixTooltip.Root open={tooltipOpen && !expanded} onOpenChange={setTooltipOpen}>
+      <RadixTooltip.Root
+        open={tooltipOpen && !expanded}
+        onOpenChange={(open) => setTooltipOpen(open && !tooltipHeld.current)}
+      >
         <RadixTooltip.Trigger asChild>
           <button
             ref={ref}
             type={type}
             aria-label={label}
             className={classes('quillmere-icon-button', variant, size, className)}
+            onPointerEnter={(event) => {
+              release();
+              onPointerEnter?.(event);
+            }}
+            onBlur={(event) => {
+              release();
+              onBlur?.(event);
+            }}
             {...rest}
           >
             {icon}

@@ -43,23 +43,25 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
   const { saveError, dismissSaveError } = useSaveStatus();
   const { open } = state;
   const openId = open?.note.id;
-  const [exportError, setExportError] = useState<string | null>(null);
+  // A failed export or picture: its text as shown.
+  const [noteError, setNoteError] = useState<string | null>(null);
 
-  // An export failure belongs to the note it was about.
-  useEffect(() => setExportError(null), [openId]);
+  // Such a failure belongs to the note it was about.
+  useEffect(() => setNoteError(null), [openId]);
 
   const showExportError = useCallback((message: string) => {
     if (message.trim() !== '') {
-      setExportError(message);
+      setNoteError(message);
     }
   }, []);
+  const showPictureError = useCallback(() => setNoteError(t('image.loadFailed')), [t]);
 
-  const errorText = exportError ?? saveError;
+  const errorText = noteError ?? saveError;
   const banner = errorText !== null && (
     <Banner
       dismissLabel={t('banner.dismiss')}
       onDismiss={() => {
-        setExportError(null);
+        setNoteError(null);
         dismissSaveError();
       }}
     >
@@ -130,7 +132,7 @@ export function NoteColumn({ state }: { state: OpenNoteState }) {
             logText="edit note failed"
             fallback={<p className="quillmere-note-display-error">{t('note.displayError')}</p>}
           >
-            <NoteEditView note={note} />
+            <NoteEditView note={note} onPictureError={showPictureError} />
           </ErrorBoundary>
         ) : (
           <article className="quillmere-note-read">

@@ -1,9 +1,10 @@
 import { act, fireEvent, screen } from '@testing-library/react';
-import { $getSelection, $isRangeSelection } from 'lexical';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { $getRoot, $getSelection, $isRangeSelection, BEFORE_INPUT_COMMAND } from 'lexical';
+import { beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import type { Note } from '../bridge/bindingModels';
 import { SaveStatusProvider } from '../context/SaveStatusProvider';
-import { installEditorShell, pageEditor, renderInPage } from '../test/editorTestUtils';
+import { flushPendingSaves } from '../saves/saveFlushRegistry';
+import { installEditorShell, pageEditor, renderInPage, update } from '../test/editorTestUtils';
 import { NoteEditView } from './NoteEditView';
 
 const paragraph = (text: string) =>
@@ -32,11 +33,18 @@ function caret(): string {
 
 const content = () => document.querySelector<HTMLElement>('[data-lexical-editor]')!;
 
+let SaveNoteBody: Mock<(...args: unknown[]) => Promise<unknown>>;
+
 beforeEach(async () => {
-  installEditorShell({ ListParticipantNames: vi.fn(async () => []), ListBlockHighlightColors: vi.fn(async () => []) });
+  SaveNoteBody = vi.fn(async () => null);
+  installEditorShell({
+    ListParticipantNames: vi.fn(async () => []),
+    ListBlockHighlightColors: vi.fn(async () => []),
+    SaveNoteBody,
+  });
   await renderInPage(
     <SaveStatusProvider onSaved={() => {}}>
-      <NoteEditView note={note} />
+      <NoteEditView note={note} onPictureError={vi.fn()} />
     </SaveStatusProvider>,
   );
 });
@@ -69,5 +77,22 @@ describe('NoteEditView', () => {
     if (expected !== 'none') {
       expect(document.activeElement).toBe(content());
     }
+  });
+
+  it('puts keys still held for the next frame into the body before a flush writes it', async () => {
+    const editor = pageEditor();
+    await update(editor, () => $getRoot().selectEnd());
+    // Typed faster than frames: held, not yet in the document.
+    for (const data of '!?') {
+      const typed = new InputEvent('beforeinput', { inputType: 'insertText', data, cancelable: true });
+      editor.update(() => editor.dispatchCommand(BEFORE_INPUT_COMMAND, typed), { discrete: true });
+    }
+
+    await act(() => flushPendingSaves());
+
+    expect(SaveNoteBody).toHaveBeenCalledTimes(1);
+    const [noteId, body] = SaveNoteBody.mock.calls[0] as [string, string];
+    expect(noteId).toBe('n1');
+    expect(JSON.parse(body).root.children[1].children[0].text).toBe('last!?');
   });
 });

@@ -16,10 +16,12 @@ const ignoreBody = () => {};
 export interface NoteEditViewProps {
   /** The note as read when the view opened; the fields are the view's own from then on. */
   note: Note;
+  /** A picture pasted into or chosen for the body could not be inserted. */
+  onPictureError: () => void;
 }
 
 /** Title, date, participants and body of one note, each saved on its own. Keyed by the note id. */
-export function NoteEditView({ note }: NoteEditViewProps) {
+export function NoteEditView({ note, onPictureError }: NoteEditViewProps) {
   const { t } = useI18n();
   const [title, setTitle] = useState(note.title);
   const [date, setDate] = useState(() => localInputFromNoteDate(note.noteDate));
@@ -117,6 +119,7 @@ export function NoteEditView({ note }: NoteEditViewProps) {
           noteId={note.id}
           body={note.body}
           onChange={BODY_SAVER_DETACHED ? ignoreBody : bodySave.scheduleRead}
+          onPictureError={onPictureError}
         />
       </div>
     </div>

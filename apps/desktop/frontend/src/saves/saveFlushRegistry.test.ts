@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { flushPendingSaves, registerSaveFlusher } from './saveFlushRegistry';
+import { flushPendingSaves, registerPendingInput, registerSaveFlusher } from './saveFlushRegistry';
 
 function deferred() {
   let resolve!: () => void;
@@ -68,6 +68,19 @@ describe('flushPendingSaves', () => {
     });
 
     await expect(flushPendingSaves()).rejects.toThrow('boom');
+  });
+
+  it('does put held input in before any flush starts, and no longer once it is unregistered', async () => {
+    const document: string[] = [];
+    const written: string[][] = [];
+    register(async () => void written.push([...document]));
+    const unregisterHeld = registerPendingInput(() => document.push('held key'));
+
+    await flushPendingSaves();
+    unregisterHeld();
+    await flushPendingSaves();
+
+    expect(written).toEqual([['held key'], ['held key']]);
   });
 
   it('does no longer call a flusher once it is unregistered', async () => {

@@ -19,8 +19,23 @@ if (typeof Range.prototype.getBoundingClientRect !== 'function') {
 
 type BoundMethod = Mock<(...args: unknown[]) => Promise<unknown>>;
 
-/** A shell whose language is English, plus the given bound methods and clipboard picture (base64 PNG). */
+const SIGNATURES = ['iVBORw0KGgo', 'R0lG', '/9j/'];
+
+// jsdom loads and decodes no pictures: here a picture is a data URL whose
+// bytes begin as a PNG's, a GIF's or a JPEG's do.
+function decodeBySignature(this: HTMLImageElement): Promise<void> {
+  const base64 = this.src.slice(this.src.indexOf(',') + 1);
+  return SIGNATURES.some((signature) => base64.startsWith(signature))
+    ? Promise.resolve()
+    : Promise.reject(new DOMException('Loading error.', 'EncodingError'));
+}
+
+/**
+ * A shell whose language is English, plus the given bound methods and
+ * clipboard picture (base64 PNG), and a page that decodes pictures.
+ */
 export function installEditorShell(methods: Record<string, BoundMethod> = {}, clipboardImage?: string) {
+  Object.defineProperty(HTMLImageElement.prototype, 'decode', { value: decodeBySignature, configurable: true });
   return installFakeShell({ GetLanguage: vi.fn(async () => 'en'), ...methods }, clipboardImage);
 }
 

@@ -144,7 +144,12 @@ const scenarios = {
       event.preventDefault();
       settle(
         (async () => {
-          const base64 = await window.quillmere.clipboard.readImage();
+          let base64;
+          try {
+            base64 = await window.quillmere.clipboard.readImage();
+          } catch (error) {
+            return `failed: ${error.message}`;
+          }
           if (base64 === undefined) {
             return 'no picture';
           }
@@ -161,6 +166,7 @@ const scenarios = {
       ['png', 'ctrl+v'],
       ['bmp', 'Edit/Paste'],
       ['text and png', 'ctrl+v'],
+      ['png that never comes', 'ctrl+v'],
     ]) {
       const pasted = new Promise((resolve) => {
         settle = resolve;
