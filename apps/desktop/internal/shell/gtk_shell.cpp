@@ -116,20 +116,6 @@ gboolean onQuitAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpo
   return TRUE;
 }
 
-// Keys go to the page first, and the window's shortcuts get only what the
-// page leaves unhandled (the web view hands such a key back to the window).
-// The web view queues keys until the page has taken the ones before, while
-// GTK would run a shortcut at once: Ctrl+Q right after typing would then
-// start the close before the last letters reached the page, and lose them.
-gboolean onWindowKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
-  if (!gtk_window_propagate_key_event(GTK_WINDOW(window), event)) {
-    gtk_window_activate_key(GTK_WINDOW(window), event);
-  }
-  // Not the window's default handling: it would offer the key to the web
-  // view once more, which would send it to the page again.
-  return GDK_EVENT_STOP;
-}
-
 // ---- Front-end files ----
 
 void respond(WebKitURISchemeRequest* request, GBytes* body, const std::string& type, bool found) {
@@ -477,7 +463,7 @@ GtkWidget* makeWindow(State& state, GtkWidget* view) {
   gtk_window_add_accel_group(GTK_WINDOW(window), accelerators);
   g_object_unref(accelerators);
 
-  g_signal_connect(window, "key-press-event", G_CALLBACK(onWindowKeyPress), nullptr);
+  ConnectInput(state, window, WEBKIT_WEB_VIEW(view));
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroy), &state);
   return window;

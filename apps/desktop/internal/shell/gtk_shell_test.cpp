@@ -267,7 +267,7 @@ class Harness {
   std::vector<std::string> Names() const {
     std::vector<std::string> names = BoundMethods::Names();
     for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "SetClipboard", "Hang", "Sleep",
-                          "Quit", "Long"}) {
+                          "Quit", "Long", "TypeClickType"}) {
       names.emplace_back(n);
     }
     return names;
@@ -307,6 +307,15 @@ class Harness {
       return xdotool(argv);
     }
     if (method == "Type") return xdotool({"type", "--delay", "50", text(0)});
+    if (method == "TypeClickType") {
+      // Keys, a click at a point of the page and more keys, sent in one go.
+      const int x = static_cast<int>(args.at(1).get_int64().value_unsafe());
+      const int y = static_cast<int>(args.at(2).get_int64().value_unsafe());
+      auto point = onMain([x, y] { return screenPoint(x, y); });
+      if (!point) return std::unexpected(point.error());
+      return xdotool({"mousemove", "--sync", std::to_string(point->x), std::to_string(point->y), "type", "--delay", "5",
+                      "--args", "1", text(0), "click", "1", "type", "--delay", "5", "--args", "1", text(3)});
+    }
     if (method == "Hang") {
       for (;;) std::this_thread::sleep_for(1h);
     }
@@ -503,6 +512,24 @@ TEST(WindowTest, PasteHandsThePageTheClipboardsPictureAsPng) {
       "page: bmp by Edit/Paste: PNG 5x4",
       // A paste of text stays the web view's own.
       "page: text and png by ctrl+v: no picture",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
+TEST(WindowTest, APressWaitsForTheKeysTypedBeforeIt) {
+  Outcome outcome = runWindow("press-after-keys");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  const std::vector<std::string> expected = {
+      // The page takes its time over each key; the click, sent right after
+      // the last, still comes after all of them, and the key typed after the
+      // click after it.
+      "page: events: a b c d e f g h press z",
+      // So every key stays where it was typed: the click put the caret
+      // before the text.
+      "page: text: zabcdefgh",
       "before-close",
       "shutdown",
       "run returned",

@@ -177,6 +177,35 @@ const scenarios = {
     await App.Quit();
   },
 
+  async 'press-after-keys'() {
+    const editor = byId('editor');
+    await clickOn('editor');
+    const events = [];
+    const busy = (ms) => {
+      const end = performance.now() + ms;
+      while (performance.now() < end) {}
+    };
+    document.addEventListener(
+      'keydown',
+      (event) => {
+        if (event.key.length === 1) {
+          events.push(event.key);
+          busy(40);
+        }
+      },
+      true,
+    );
+    document.addEventListener('mousedown', () => events.push('press'), true);
+    const last = arrival(document, 'keydown', (event) => event.key === 'z');
+    // On the left half of the first letter.
+    const box = editor.getBoundingClientRect();
+    await App.TypeClickType('abcdefgh', Math.round(box.left + 10), Math.round(box.top + 18), 'z');
+    await last;
+    await report(`events: ${events.join(' ')}`);
+    await report(`text: ${await settledText()}`);
+    await App.Quit();
+  },
+
   async result() {
     await report(`NotifySaveFlushDone resolved with ${describe(await App.NotifySaveFlushDone())}`);
     await report(`Scenario resolved with ${describe(await App.Scenario())}`);

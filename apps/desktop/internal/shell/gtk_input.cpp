@@ -1,0 +1,210 @@
+// The order of the window's input on its way to the page.
+//
+// The web view hands key events to the web process one at a time, each only
+// once the page has handled the one before, and pointer events in a queue of
+// their own. A button press that comes while keys are still queued therefore
+// reaches the page before them: a click on Back would leave the editor before
+// the last letters came in, and a click elsewhere in the text would take them
+// to the click's place. So a press that comes while keys are on their way is
+// held here, with the pointer and key input that follows it, and a marker key
+// is queued behind those keys. The page leaves the marker unhandled, so the
+// web view hands it back to the window once every key before it has been
+// handled; then the held input goes on, in the order it came.
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "shell/gtk_state.hpp"
+
+namespace quillmere::shell::gtk {
+namespace {
+
+// A key release no keyboard makes, numbered in its text: the page sees a
+// keyup of an unidentified key, which does nothing.
+constexpr guint kMarkerKey = GDK_KEY_VoidSymbol;
+constexpr std::string_view kMarkerPrefix = "quillmere-input-order ";
+// How long held input waits for the marker while the page hands back no key
+// at all: it must not be held for ever should the marker never come back.
+constexpr guint kMarkerWaitMs = 2000;
+
+// The marker's number; 0 for any other key.
+std::uint64_t markerNumber(const GdkEventKey* event) {
+  if (event->type != GDK_KEY_RELEASE || event->keyval != kMarkerKey || !event->send_event || event->string == nullptr) {
+    return 0;
+  }
+  const std::string_view text(event->string);
+  if (!text.starts_with(kMarkerPrefix)) return 0;
+  std::uint64_t number = 0;
+  const auto digits = text.substr(kMarkerPrefix.size());
+  std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return number;
+}
+
+bool isPointer(GdkEventType type) {
+  switch (type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_MOTION_NOTIFY:
+    case GDK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isPress(GdkEventType type) {
+  return type == GDK_BUTTON_PRESS || type == GDK_2BUTTON_PRESS || type == GDK_3BUTTON_PRESS;
+}
+
+bool keysOnTheirWay(const HeldInput& input) { return input.keysQueued > input.keysHandled; }
+
+void drain(State& state);
+
+void stopWaiting(HeldInput& input) {
+  if (input.markerTimeout != 0) g_source_remove(input.markerTimeout);
+  input.markerTimeout = 0;
+  input.awaitedMarker = 0;
+}
+
+// The keys before the marker count as handled: the marker came back, or the
+// page handed back no key for too long, or its process ended.
+void keysHandled(State& state, std::uint64_t count) {
+  HeldInput& input = state.input;
+  if (count > input.keysHandled) input.keysHandled = count;
+  stopWaiting(input);
+  drain(state);
+}
+
+void armTimeout(State& state) {
+  HeldInput& input = state.input;
+  if (input.markerTimeout != 0) g_source_remove(input.markerTimeout);
+  input.markerTimeout = g_timeout_add(
+      kMarkerWaitMs,
+      [](gpointer data) -> gboolean {
+        auto& state = *static_cast<State*>(data);
+        state.input.markerTimeout = 0;
+        keysHandled(state, state.input.keysBeforeMarker);
+        return G_SOURCE_REMOVE;
+      },
+      &state);
+}
+
+// Queues the marker behind the keys the web view holds; one at a time.
+void sendMarker(State& state) {
+  HeldInput& input = state.input;
+  if (input.awaitedMarker != 0 || state.view == nullptr || state.window == nullptr) return;
+  input.awaitedMarker = ++input.markersSent;
+  input.keysBeforeMarker = input.keysQueued;
+  GdkEvent* marker = gdk_event_new(GDK_KEY_RELEASE);
+  marker->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(state.window)));
+  marker->key.send_event = TRUE;
+  marker->key.time = GDK_CURRENT_TIME;
+  marker->key.keyval = kMarkerKey;
+  const std::string text = std::string(kMarkerPrefix) + std::to_string(input.awaitedMarker);
+  marker->key.string = g_strdup(text.c_str());
+  marker->key.length = static_cast<gint>(text.size());
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(state.window));
+  if (GdkDevice* keyboard = seat != nullptr ? gdk_seat_get_keyboard(seat) : nullptr) {
+    gdk_event_set_device(marker, keyboard);
+  }
+  // Straight to the web view: the window's own handler would count it as a key.
+  gtk_widget_event(GTK_WIDGET(state.view), marker);
+  gdk_event_free(marker);
+  armTimeout(state);
+}
+
+// Hands on the held input in order; a press waits while keys are on their way.
+void drain(State& state) {
+  HeldInput& input = state.input;
+  while (!input.events.empty()) {
+    if (isPress(input.events.front()->type) && keysOnTheirWay(input)) {
+      sendMarker(state);
+      return;
+    }
+    GdkEventPtr event = std::move(input.events.front());
+    input.events.pop_front();
+    input.replaying = true;
+    gtk_main_do_event(event.get());
+    input.replaying = false;
+  }
+}
+
+void hold(HeldInput& input, const GdkEvent* event) {
+  input.events.emplace_back(gdk_event_copy(event));
+}
+
+// Keys go to the page first, and the window's shortcuts get only what the
+// page leaves unhandled (the web view hands such a key back to the window).
+// The web view queues keys until the page has taken the ones before, while
+// GTK would run a shortcut at once: Ctrl+Q right after typing would then
+// start the close before the last letters reached the page, and lose them.
+gboolean onWindowKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  HeldInput& input = state.input;
+  if (const std::uint64_t marker = markerNumber(event); marker != 0) {
+    // Offered to the web view all the same: it expects each key it hands
+    // back to come to it once more, and passes that one on.
+    gtk_window_propagate_key_event(GTK_WINDOW(window), event);
+    if (marker == input.awaitedMarker) keysHandled(state, input.keysBeforeMarker);
+    return GDK_EVENT_STOP;
+  }
+  if (!input.replaying && !input.events.empty()) {
+    // Typed after a held press: it stays after it.
+    hold(input, reinterpret_cast<GdkEvent*>(event));
+    return GDK_EVENT_STOP;
+  }
+  if (gtk_window_propagate_key_event(GTK_WINDOW(window), event)) {
+    ++input.keysQueued;
+  } else {
+    // Handed back by the page, which is getting on with the queue.
+    if (input.awaitedMarker != 0) armTimeout(state);
+    if (event->type == GDK_KEY_PRESS) gtk_window_activate_key(GTK_WINDOW(window), event);
+  }
+  // Not the window's default handling: it would offer the key to the web
+  // view once more, which would send it to the page again.
+  return GDK_EVENT_STOP;
+}
+
+gboolean onViewEvent(GtkWidget*, GdkEvent* event, gpointer data) {
+  HeldInput& input = static_cast<State*>(data)->input;
+  if (input.replaying || !isPointer(event->type)) return GDK_EVENT_PROPAGATE;
+  if (!input.events.empty()) {
+    hold(input, event);
+    return GDK_EVENT_STOP;
+  }
+  if (isPress(event->type) && keysOnTheirWay(input)) {
+    hold(input, event);
+    sendMarker(*static_cast<State*>(data));
+    return GDK_EVENT_STOP;
+  }
+  return GDK_EVENT_PROPAGATE;
+}
+
+// A new web process starts with no key queued.
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto& state = *static_cast<State*>(data);
+  keysHandled(state, state.input.keysQueued);
+}
+
+void onWindowDestroy(GtkWidget*, gpointer data) {
+  HeldInput& input = static_cast<State*>(data)->input;
+  stopWaiting(input);
+  input.events.clear();
+}
+
+}  // namespace
+
+void ConnectInput(State& state, GtkWidget* window, WebKitWebView* view) {
+  g_signal_connect(window, "key-press-event", G_CALLBACK(onWindowKey), &state);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(onWindowKey), &state);
+  g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroy), &state);
+  g_signal_connect(view, "event", G_CALLBACK(onViewEvent), &state);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &state);
+}
+
+}  // namespace quillmere::shell::gtk
