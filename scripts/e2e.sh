@@ -30,6 +30,10 @@
 # Run 8: a note whose body links to a relative address. A click on the link
 # in the read view leaves the page as it was, and Ctrl+Q still closes it
 # through the page's answer.
+# Run 9: a note of about 4 MB that the driver stored. Five times over, 72
+# keys typed 30 ms apart into its edit view and a click on Back 0.3 s after
+# the last, while the page is still working through them: every key is
+# stored, where it was typed.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -175,10 +179,10 @@ wait_for_drawn() {  # wait_for_drawn <window id> <geometry> <screenshot path>
 }
 
 # Waits until a region of the window differs from the same region of a
-# reference screenshot in more than a number of pixels. 10 seconds at most;
-# the last screenshot stays at the given path.
-wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixels> <screenshot path>
-  local deadline=$(( $(now_ms) + 10000 )) changed
+# reference screenshot in more than a number of pixels. 10 seconds at most,
+# or the seconds given; the last screenshot stays at the given path.
+wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixels> <screenshot path> [seconds]
+  local deadline=$(( $(now_ms) + ${6:-10} * 1000 )) changed
   convert "$2" -crop "$3" +repage "$work/reference.png"
   while (( $(now_ms) < deadline )); do
     if import -window "$1" "$5" 2>/dev/null; then
@@ -187,6 +191,21 @@ wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixel
       [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] > $4 )) && return 0
     fi
     sleep 0.2
+  done
+  return 1
+}
+
+# Waits until two screenshots of the window half a second apart are the
+# same; 60 seconds at most. The last screenshot stays at the given path.
+wait_for_still() {  # wait_for_still <window id> <screenshot path>
+  local deadline=$(( $(now_ms) + 60000 )) changed
+  import -window "$1" "$2" 2>/dev/null
+  while (( $(now_ms) < deadline )); do
+    sleep 0.5
+    cp "$2" "$work/still.png"
+    import -window "$1" "$2" 2>/dev/null || continue
+    changed=$(compare -metric AE "$work/still.png" "$2" null: 2>&1)
+    [[ $changed == 0 ]] && return 0
   done
   return 1
 }
@@ -571,6 +590,62 @@ if open_stored_note "$home" run8; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run8"
+
+# ---- Run 9: a click on Back right after quick typing in a large note ----
+echo "== run 9: keys typed quickly into a 4 MB note, then Back at once"
+before=$failures
+home=$work/home9
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+# 3,400 paragraphs of about a kilobyte of words each, as the JSON request
+# that stores them: the body is a JSON string inside it.
+awk -v id="$note_id" 'BEGIN {
+  n = split("the and notes garden review agenda travel design summary kickoff errands shared launch date", words, " ")
+  srand(9)
+  q = "\\\""
+  printf "{\"method\":\"SaveNoteBody\",\"args\":[\"%s\",\"{%sroot%s:{%schildren%s:[", id, q, q, q, q
+  for (p = 0; p < 3400; p++) {
+    text = "Paragraph " p
+    while (length(text) < 1000) text = text " " words[int(rand() * n) + 1]
+    printf "%s{%schildren%s:[{%sdetail%s:0,%sformat%s:0,%smode%s:%snormal%s,%sstyle%s:%s%s,%stext%s:%s%s.%s,%stype%s:%stext%s,%sversion%s:1}],%sdirection%s:%sltr%s,%sformat%s:%s%s,%sindent%s:0,%stextFormat%s:0,%stextStyle%s:%s%s,%stype%s:%sparagraph%s,%sversion%s:1}", \
+      (p > 0 ? "," : ""), q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, text, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q
+  }
+  printf "],%sdirection%s:null,%sformat%s:%s%s,%sindent%s:0,%stype%s:%sroot%s,%sversion%s:1}}\"]}\n", q, q, q, q, q, q, q, q, q, q, q, q, q, q
+  printf "{\"method\":\"SaveNoteTitle\",\"args\":[\"%s\",\"Long note\"]}\n", id
+}' | HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run9-saved" 2>&1
+body_size=$(sqlite3 "$db" "SELECT length(body) FROM notes" 2>&1)
+[[ $(cat "$work/run9-saved") == $'{"result":null}\n{"result":null}' ]] && (( body_size > 4000000 ))
+check $? "the driver stored a note of $body_size bytes ($(head -c 200 "$work/run9-saved"))"
+if open_stored_note "$home" run9; then
+  kept=0
+  for try in 1 2 3 4 5; do
+    import -window "$wid" "$work/run9-reading.png"
+    click_at "$wid" 372 26  # Edit
+    # The toolbar of the edit view comes up in place of the body's first lines.
+    wait_for_change "$wid" "$work/run9-reading.png" 660x60+340+210 1000 "$work/run9-editing.png" 60
+    click_at "$wid" 600 300  # into the first paragraph
+    sleep 0.5
+    xdotool key End
+    sleep 1
+    word=k${try}q$(tr -dc 'a-z' </dev/urandom | head -c 69)
+    xdotool type --delay 30 "$word"
+    sleep 0.3
+    click_at "$wid" 377 26  # Back
+    if wait_for_sql "$db" "SELECT instr(body, '$word') > 0 FROM notes" 1; then
+      kept=$((kept + 1))
+    else
+      echo "    try $try: typed $word, stored $(sqlite3 "$db" "SELECT body FROM notes" | grep -o "k${try}q[a-z]*")"
+    fi
+    # The read view again.
+    wait_for_change "$wid" "$work/run9-editing.png" 660x60+340+210 1000 "$artefacts/run9-back.png" 60
+    wait_for_still "$wid" "$artefacts/run9-back.png"
+  done
+  (( kept == 5 ))
+  check $? "every key typed before the click on Back is stored, in $kept of 5 tries (screenshot $artefacts/run9-back.png)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run9"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

@@ -26,9 +26,12 @@ namespace {
 // keyup of an unidentified key, which does nothing.
 constexpr guint kMarkerKey = GDK_KEY_VoidSymbol;
 constexpr std::string_view kMarkerPrefix = "quillmere-input-order ";
-// How long held input waits for the marker while the page hands back no key
-// at all: it must not be held for ever should the marker never come back.
-constexpr guint kMarkerWaitMs = 2000;
+// Held input must not wait for ever should the marker never come back. The
+// page may be busy for seconds (a note of megabytes), and while a key waits
+// for it the web view counts its process as unresponsive after a few
+// seconds; so the wait ends only after this long with no key handed back
+// and the process answering.
+constexpr guint kMarkerWaitMs = 5000;
 
 // The marker's number; 0 for any other key.
 std::uint64_t markerNumber(const GdkEventKey* event) {
@@ -87,6 +90,9 @@ void armTimeout(State& state) {
       kMarkerWaitMs,
       [](gpointer data) -> gboolean {
         auto& state = *static_cast<State*>(data);
+        if (state.view != nullptr && !webkit_web_view_get_is_web_process_responsive(state.view)) {
+          return G_SOURCE_CONTINUE;  // busy with the keys before the marker
+        }
         state.input.markerTimeout = 0;
         keysHandled(state, state.input.keysBeforeMarker);
         return G_SOURCE_REMOVE;
