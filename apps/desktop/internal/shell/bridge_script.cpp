@@ -1,5 +1,8 @@
 #include "shell/bridge_script.hpp"
 
+#include <cstdint>
+#include <string>
+
 #include "base/json_writer.hpp"
 #include "shell/embedded_files.hpp"
 
@@ -16,7 +19,8 @@ std::string jsonString(std::string_view s) {
   return out;
 }
 
-// The script, with @NAMES@, @HANDLER@, @CLIPBOARD@ and @DISPATCH@ filled in.
+// The script, with @NAMES@, @HANDLER@, @CLIPBOARD@, @INPUT@, @MARKER_BASE@,
+// @MARKER_COUNT@ and @DISPATCH@ filled in.
 constexpr std::string_view kTemplate = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers[@HANDLER@];
@@ -155,6 +159,20 @@ constexpr std::string_view kTemplate = R"JS((() => {
     },
   });
 
+  // A marker key of the window: every key before it has reached the page.
+  // Registered before any of the page's own listeners, so they never see it.
+  window.addEventListener(
+    'keyup',
+    (event) => {
+      const marker = event.key.length === 2 ? event.key.codePointAt(0) - @MARKER_BASE@ : -1;
+      if (marker < 0 || marker >= @MARKER_COUNT@) return;
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      window.webkit.messageHandlers[@INPUT@].postMessage(marker).catch(() => {});
+    },
+    true,
+  );
+
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   Object.defineProperty(window, 'quillmere', {
     value: Object.freeze({ App, events, request, clipboard }),
@@ -176,6 +194,9 @@ std::string BridgeScript(const std::vector<std::string>& methodNames) {
   std::string script(kTemplate);
   replace(script, "@HANDLER@", jsonString(kMessageHandler));
   replace(script, "@CLIPBOARD@", jsonString(kClipboardHandler));
+  replace(script, "@INPUT@", jsonString(kInputHandler));
+  replace(script, "@MARKER_BASE@", std::to_string(static_cast<std::uint32_t>(kInputMarkerBase)));
+  replace(script, "@MARKER_COUNT@", std::to_string(static_cast<std::uint32_t>(kInputMarkerCount)));
   replace(script, "@DISPATCH@", jsonString(kDispatch));
   replace(script, "@ANSWERS@", std::string(kAppOrigin) + std::string(kAnswersPath));
   // Last, so no name can be taken for a placeholder.

@@ -7,43 +7,36 @@
 // the last letters came in, and a click elsewhere in the text would take them
 // to the click's place. So a press that comes while keys are on their way is
 // held here, with the pointer and key input that follows it, and a marker key
-// is queued behind those keys. The page leaves the marker unhandled, so the
-// web view hands it back to the window once every key before it has been
-// handled; then the held input goes on, in the order it came.
+// is queued behind those keys. When the marker reaches the page, the bridge
+// script tells the window and keeps the marker from the page's own
+// listeners; every key before it has been handled by then, and the held
+// input goes on, in the order it came.
 
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "shell/bridge_script.hpp"
 #include "shell/gtk_state.hpp"
 
 namespace quillmere::shell::gtk {
 namespace {
 
-// A key release no keyboard makes, numbered in its text: the page sees a
-// keyup of an unidentified key, which does nothing.
-constexpr guint kMarkerKey = GDK_KEY_VoidSymbol;
-constexpr std::string_view kMarkerPrefix = "quillmere-input-order ";
-// Held input must not wait for ever should the marker never come back. The
-// page may be busy for seconds (a note of megabytes), and while a key waits
-// for it the web view counts its process as unresponsive after a few
-// seconds; so the wait ends only after this long with no key handed back
-// and the process answering.
+// Held input must not wait for ever should the marker never arrive. The page
+// may be busy for seconds (a note of megabytes), and while a key waits for
+// it the web view counts its process as unresponsive after a few seconds; so
+// the wait ends only after this long with no key handed back and the process
+// answering.
 constexpr guint kMarkerWaitMs = 5000;
 
-// The marker's number; 0 for any other key.
-std::uint64_t markerNumber(const GdkEventKey* event) {
-  if (event->type != GDK_KEY_RELEASE || event->keyval != kMarkerKey || !event->send_event || event->string == nullptr) {
-    return 0;
-  }
-  const std::string_view text(event->string);
-  if (!text.starts_with(kMarkerPrefix)) return 0;
-  std::uint64_t number = 0;
-  const auto digits = text.substr(kMarkerPrefix.size());
-  std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return number;
+// A marker is the release of a key that types a character of the private use
+// area, kInputMarkerBase plus its number; GDK's keysym of a character is
+// 0x01000000 plus the character.
+constexpr guint kUnicodeKeysym = 0x01000000;
+
+bool isMarkerKey(const GdkEventKey* event) {
+  return event->send_event && event->keyval >= kUnicodeKeysym + kInputMarkerBase &&
+         event->keyval < kUnicodeKeysym + kInputMarkerBase + kInputMarkerCount;
 }
 
 bool isPointer(GdkEventType type) {
@@ -71,11 +64,12 @@ void drain(State& state);
 void stopWaiting(HeldInput& input) {
   if (input.markerTimeout != 0) g_source_remove(input.markerTimeout);
   input.markerTimeout = 0;
-  input.awaitedMarker = 0;
+  input.awaitedMarker.reset();
 }
 
-// The keys before the marker count as handled: the marker came back, or the
-// page handed back no key for too long, or its process ended.
+// That many of the queued keys count as handled: those before the marker
+// when it arrived, or when the wait for it ended; all when the web process
+// ended.
 void keysHandled(State& state, std::uint64_t count) {
   HeldInput& input = state.input;
   if (count > input.keysHandled) input.keysHandled = count;
@@ -103,17 +97,15 @@ void armTimeout(State& state) {
 // Queues the marker behind the keys the web view holds; one at a time.
 void sendMarker(State& state) {
   HeldInput& input = state.input;
-  if (input.awaitedMarker != 0 || state.view == nullptr || state.window == nullptr) return;
-  input.awaitedMarker = ++input.markersSent;
+  if (input.awaitedMarker || state.view == nullptr || state.window == nullptr) return;
+  input.awaitedMarker = input.nextMarker;
+  input.nextMarker = (input.nextMarker + 1) % kInputMarkerCount;
   input.keysBeforeMarker = input.keysQueued;
   GdkEvent* marker = gdk_event_new(GDK_KEY_RELEASE);
   marker->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(state.window)));
   marker->key.send_event = TRUE;
   marker->key.time = GDK_CURRENT_TIME;
-  marker->key.keyval = kMarkerKey;
-  const std::string text = std::string(kMarkerPrefix) + std::to_string(input.awaitedMarker);
-  marker->key.string = g_strdup(text.c_str());
-  marker->key.length = static_cast<gint>(text.size());
+  marker->key.keyval = kUnicodeKeysym + kInputMarkerBase + *input.awaitedMarker;
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(state.window));
   if (GdkDevice* keyboard = seat != nullptr ? gdk_seat_get_keyboard(seat) : nullptr) {
     gdk_event_set_device(marker, keyboard);
@@ -122,6 +114,18 @@ void sendMarker(State& state) {
   gtk_widget_event(GTK_WIDGET(state.view), marker);
   gdk_event_free(marker);
   armTimeout(state);
+}
+
+// The page's word that a marker has reached it.
+gboolean onInputMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  GObjectPtr<JSCValue> none(jsc_value_new_undefined(jsc_value_get_context(message)));
+  webkit_script_message_reply_return_value(reply, none.get());
+  auto& state = *static_cast<State*>(data);
+  if (state.input.awaitedMarker && jsc_value_is_number(message) &&
+      jsc_value_to_double(message) == *state.input.awaitedMarker) {
+    keysHandled(state, state.input.keysBeforeMarker);
+  }
+  return TRUE;
 }
 
 // Hands on the held input in order; a press waits while keys are on their way.
@@ -152,11 +156,11 @@ void hold(HeldInput& input, const GdkEvent* event) {
 gboolean onWindowKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto& state = *static_cast<State*>(data);
   HeldInput& input = state.input;
-  if (const std::uint64_t marker = markerNumber(event); marker != 0) {
-    // Offered to the web view all the same: it expects each key it hands
-    // back to come to it once more, and passes that one on.
+  if (isMarkerKey(event)) {
+    // Handed back by the web view, should the page not have taken it: the
+    // web view expects each key it hands back to come to it once more, and
+    // then passes it on. It is nothing to the window.
     gtk_window_propagate_key_event(GTK_WINDOW(window), event);
-    if (marker == input.awaitedMarker) keysHandled(state, input.keysBeforeMarker);
     return GDK_EVENT_STOP;
   }
   if (!input.replaying && !input.events.empty()) {
@@ -168,7 +172,7 @@ gboolean onWindowKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
     ++input.keysQueued;
   } else {
     // Handed back by the page, which is getting on with the queue.
-    if (input.awaitedMarker != 0) armTimeout(state);
+    if (input.awaitedMarker) armTimeout(state);
     if (event->type == GDK_KEY_PRESS) gtk_window_activate_key(GTK_WINDOW(window), event);
   }
   // Not the window's default handling: it would offer the key to the web
@@ -177,7 +181,8 @@ gboolean onWindowKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
 }
 
 gboolean onViewEvent(GtkWidget*, GdkEvent* event, gpointer data) {
-  HeldInput& input = static_cast<State*>(data)->input;
+  auto& state = *static_cast<State*>(data);
+  HeldInput& input = state.input;
   if (input.replaying || !isPointer(event->type)) return GDK_EVENT_PROPAGATE;
   if (!input.events.empty()) {
     hold(input, event);
@@ -185,7 +190,7 @@ gboolean onViewEvent(GtkWidget*, GdkEvent* event, gpointer data) {
   }
   if (isPress(event->type) && keysOnTheirWay(input)) {
     hold(input, event);
-    sendMarker(*static_cast<State*>(data));
+    sendMarker(state);
     return GDK_EVENT_STOP;
   }
   return GDK_EVENT_PROPAGATE;
@@ -211,6 +216,11 @@ void ConnectInput(State& state, GtkWidget* window, WebKitWebView* view) {
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroy), &state);
   g_signal_connect(view, "event", G_CALLBACK(onViewEvent), &state);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), &state);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const std::string handler(kInputHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(onInputMessage),
+                   &state);
 }
 
 }  // namespace quillmere::shell::gtk

@@ -522,14 +522,15 @@ TEST(WindowTest, PasteHandsThePageTheClipboardsPictureAsPng) {
 TEST(WindowTest, APressWaitsForTheKeysTypedBeforeIt) {
   Outcome outcome = runWindow("press-after-keys");
   ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  // The page takes its time over each key; the click on the first letter,
+  // sent right after the last key, still comes after all of them, and the
+  // key typed after the click after it. So every key stays where it was
+  // typed, in an editable element and in a text field alike.
   const std::vector<std::string> expected = {
-      // The page takes its time over each key; the click, sent right after
-      // the last, still comes after all of them, and the key typed after the
-      // click after it.
-      "page: events: a b c d e f g h press z",
-      // So every key stays where it was typed: the click put the caret
-      // before the text.
-      "page: text: zabcdefgh",
+      "page: editor: a b c d e f g h press z: zabcdefgh",
+      "page: field: a b c d e f g h press z: zabcdefgh",
+      // The window's marker keys stay out of the page's sight.
+      "page: other keys seen: 0",
       "before-close",
       "shutdown",
       "run returned",

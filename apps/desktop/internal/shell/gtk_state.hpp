@@ -62,8 +62,8 @@ struct HeldInput {
   std::uint64_t keysHandled = 0;
   // The marker key in flight behind the queued keys: its number, the keys
   // queued before it, and the timeout that stops waiting for it.
-  std::uint64_t markersSent = 0;
-  std::uint64_t awaitedMarker = 0;  // 0: none awaited
+  std::uint32_t nextMarker = 0;
+  std::optional<std::uint32_t> awaitedMarker;
   std::uint64_t keysBeforeMarker = 0;
   guint markerTimeout = 0;
   // True while a held event is handed on.

@@ -178,8 +178,6 @@ const scenarios = {
   },
 
   async 'press-after-keys'() {
-    const editor = byId('editor');
-    await clickOn('editor');
     const events = [];
     const busy = (ms) => {
       const end = performance.now() + ms;
@@ -196,13 +194,24 @@ const scenarios = {
       true,
     );
     document.addEventListener('mousedown', () => events.push('press'), true);
-    const last = arrival(document, 'keydown', (event) => event.key === 'z');
-    // On the left half of the first letter.
-    const box = editor.getBoundingClientRect();
-    await App.TypeClickType('abcdefgh', Math.round(box.left + 10), Math.round(box.top + 18), 'z');
-    await last;
-    await report(`events: ${events.join(' ')}`);
-    await report(`text: ${await settledText()}`);
+    // Keys that are not a letter of the test, the window's own included.
+    const strangers = [];
+    document.addEventListener('keyup', (event) => /^[a-z]$/.test(event.key) || strangers.push(event.key), true);
+    for (const [id, text] of [
+      ['editor', () => byId('editor').textContent],
+      ['field', () => byId('field').value],
+    ]) {
+      await clickOn(id);
+      events.length = 0;
+      const last = arrival(document, 'keydown', (event) => event.key === 'z');
+      // On the left half of the first letter.
+      const box = byId(id).getBoundingClientRect();
+      await App.TypeClickType('abcdefgh', Math.round(box.left + 10), Math.round(box.top + 18), 'z');
+      await last;
+      await sleep(100);
+      await report(`${id}: ${events.join(' ')}: ${text()}`);
+    }
+    await report(`other keys seen: ${strangers.length}`);
     await App.Quit();
   },
 
