@@ -34,6 +34,10 @@
 # keys typed 30 ms apart into its edit view and a click on Back 0.3 s after
 # the last, while the page is still working through them: every key is
 # stored, where it was typed.
+# Run 10: a fresh home folder. HTML put on the clipboard by another program
+# (xclip), pasted with Ctrl+V into a new note's body and followed at once by
+# typing: the stored runs keep the HTML's ordinary spaces, and the typed
+# text follows the pasted.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -646,6 +650,31 @@ if open_stored_note "$home" run9; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run9"
+
+# ---- Run 10: HTML pasted from the clipboard ----
+echo "== run 10: HTML pasted from the clipboard into a new note"
+before=$failures
+home=$work/home10
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+if start_new_note "$home" run10 "Pasted markup"; then
+  # As a browser offers a copied passage: markup, its spaces beside the
+  # inline elements ordinary ones.
+  printf '%s' '<p>Rich <b>bold</b> and <i>italic</i> words here</p>' >"$work/pasted.html"
+  xclip -quiet -selection clipboard -t text/html -i "$work/pasted.html" 2>/dev/null &
+  clip=$!
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+v type --delay 15 " end"
+  runs_query="SELECT group_concat(j.value, '|') FROM notes, json_tree(notes.body) AS j WHERE j.key = 'text'"
+  wait_for_sql "$db" "$runs_query" "Rich |bold| and |italic| words here end"
+  check $? "the body holds the runs \"Rich \", \"bold\", \" and \", \"italic\", \" words here end\" ($(sqlite3 "$db" "$runs_query" | sed 's/\xc2\xa0/<nbsp>/g'))"
+  import -window "$wid" "$artefacts/run10-pasted.png"
+  kill "$clip" 2>/dev/null
+  wait "$clip" 2>/dev/null
+  clip=""
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run10"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

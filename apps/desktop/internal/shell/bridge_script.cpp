@@ -157,6 +157,15 @@ constexpr std::string_view kTemplate = R"JS((() => {
         throw new Error(messageOf(error));
       }
     },
+    // The HTML a paste asks for, as the other program offered it: the web
+    // view rewrites the spaces of the HTML it hands the page's paste event.
+    async readHtml() {
+      try {
+        return await window.webkit.messageHandlers[@CLIPBOARD@].postMessage('html');
+      } catch (error) {
+        throw new Error(messageOf(error));
+      }
+    },
   });
 
   // A marker key of the window: every key before it has reached the page.
@@ -182,8 +191,9 @@ constexpr std::string_view kTemplate = R"JS((() => {
 )JS";
 
 void replace(std::string& text, std::string_view placeholder, std::string_view value) {
-  std::size_t at = text.find(placeholder);
-  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
 }
 
 }  // namespace

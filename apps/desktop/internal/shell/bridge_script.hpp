@@ -10,6 +10,8 @@
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
 //   window.quillmere.clipboard.readImage()  -> Promise of the clipboard's
 //                                              picture, base64 PNG
+//   window.quillmere.clipboard.readHtml()   -> Promise of the clipboard's
+//                                              HTML as offered
 //
 // and catches the window's marker keys (see gtk_input.cpp): a keyup of a
 // character from kInputMarkerBase on, which goes no further in the page; its
@@ -26,7 +28,8 @@
 //
 // readImage posts to kClipboardHandler; its reply is the base64 text of the
 // picture's PNG bytes, or undefined when the clipboard holds text or no
-// picture.
+// picture. readHtml posts "html" there; its reply is the HTML's text, or
+// undefined when the clipboard holds none.
 
 #include <string>
 #include <string_view>

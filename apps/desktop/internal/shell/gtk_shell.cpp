@@ -16,6 +16,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/clipboard_html.hpp"
 #include "shell/clipboard_image.hpp"
 #include "shell/embedded_files.hpp"
 #include "shell/gtk_state.hpp"
@@ -304,6 +305,19 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
 
 // ---- Clipboard ----
 
+// "html" asks for the clipboard's HTML as the other program offered it; the
+// reply is its text, or undefined when there is none.
+bool answerHtmlMessage(State& state, JSCValue* message, WebKitScriptMessageReply* reply) {
+  if (!jsc_value_is_string(message)) return false;
+  GCharPtr text(jsc_value_to_string(message));
+  if (std::string_view(text.get()) != "html") return false;
+  ReadClipboardHtml([self = state.shared_from_this(),
+                     pending = pendingReply(message, reply)](std::optional<std::string> html) mutable {
+    if (self->view != nullptr) pending->Settle(html ? std::move(*html) : std::string());
+  });
+  return true;
+}
+
 // The page asks for the clipboard's picture when its paste event came empty.
 // The picture is read here, on the main thread, and encoded on a worker; the
 // reply is its PNG bytes in base64, or undefined when there is none.
@@ -311,6 +325,7 @@ gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKit
                             gpointer data) {
   auto& state = *static_cast<State*>(data);
   if (refuseForeignPage(state, reply)) return TRUE;
+  if (answerHtmlMessage(state, message, reply)) return TRUE;
   ReadClipboardImage([self = state.shared_from_this(),
                       pending = pendingReply(message, reply)](std::optional<ClipboardImage> image) mutable {
     if (self->view == nullptr) return;

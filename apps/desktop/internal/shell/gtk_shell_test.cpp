@@ -234,6 +234,18 @@ Result<std::string> offerOnClipboard(const std::string& name) {
     offer = {{"image/bmp", picture("bmp", 5, 4)}};
   } else if (name == "text and png") {
     offer = {{"UTF8_STRING", "words"}, {"image/png", picture("png", 3, 2)}};
+  } else if (name == "html") {
+    offer = {{"text/html", "<p>Rich <b>bold</b> and <i>italic</i>&nbsp;words here</p>"}};
+  } else if (name == "utf-16 html") {
+    // Little-endian, after its byte order mark.
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : std::u16string_view(u"<p>Grüße \U0001D11E <i>x</i></p>")) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    offer = {{"text/html", bytes}};
+  } else if (name == "text") {
+    offer = {{"UTF8_STRING", "words"}};
   } else {
     return Fail("no offer " + name);
   }
@@ -531,6 +543,21 @@ TEST(WindowTest, APressWaitsForTheKeysTypedBeforeIt) {
       "page: field: a b c d e f g h press z: zabcdefgh",
       // The window's marker keys stay out of the page's sight.
       "page: other keys seen: 0",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
+TEST(WindowTest, PasteHandsThePageTheClipboardsHtmlAsOffered) {
+  Outcome outcome = runWindow("paste-html");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  const std::vector<std::string> expected = {
+      // Its ordinary spaces stay ordinary, beside the inline elements too.
+      "page: html: <p>Rich <b>bold</b> and <i>italic</i>&nbsp;words here</p>",
+      "page: utf-16 html: <p>Grüße 𝄞 <i>x</i></p>",
+      "page: text: no html",
       "before-close",
       "shutdown",
       "run returned",

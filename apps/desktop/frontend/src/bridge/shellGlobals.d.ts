@@ -31,6 +31,8 @@ declare global {
     clipboard: {
       /** The clipboard's picture as base64 PNG; undefined when it holds text or no picture. */
       readImage(): Promise<string | undefined>;
+      /** The clipboard's HTML as the program it came from offered it; undefined when it holds none. */
+      readHtml(): Promise<string | undefined>;
     };
   }
 

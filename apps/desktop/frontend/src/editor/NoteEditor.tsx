@@ -8,6 +8,7 @@ import { NoteImagesProvider } from '../context/NoteImagesProvider';
 import { RichTextEditor } from '../kit/RichTextEditor';
 import { noteNodes } from '../nodes/noteNodes';
 import { registerBlockDirections } from './direction';
+import { registerHtmlPaste } from './htmlPaste';
 import { registerImagePaste } from './imagePaste';
 import { $loadBody } from './loadBody';
 import { registerModelTyping } from './modelTyping';
@@ -57,6 +58,7 @@ function NoteEditorPlugins({ noteId }: { noteId: string }) {
         registerBlockDirections(editor),
         registerTaskItems(editor),
         registerImagePaste(editor, noteId),
+        registerHtmlPaste(editor),
       ),
     [editor, noteId],
   );

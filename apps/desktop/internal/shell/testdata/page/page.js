@@ -215,6 +215,26 @@ const scenarios = {
     await App.Quit();
   },
 
+  async 'paste-html'() {
+    const editor = byId('editor');
+    let settle = () => {};
+    editor.addEventListener('paste', (event) => {
+      event.preventDefault();
+      settle(window.quillmere.clipboard.readHtml().then((html) => html ?? 'no html'));
+    });
+    await clickOn('editor');
+    for (const offer of ['html', 'utf-16 html', 'text']) {
+      const pasted = new Promise((resolve) => {
+        settle = resolve;
+      });
+      await App.SetClipboard(offer);
+      await App.Keys(['ctrl+v']);
+      const timeout = sleep(10000).then(() => 'no paste event');
+      await report(`${offer}: ${await Promise.race([pasted, timeout])}`);
+    }
+    await App.Quit();
+  },
+
   async result() {
     await report(`NotifySaveFlushDone resolved with ${describe(await App.NotifySaveFlushDone())}`);
     await report(`Scenario resolved with ${describe(await App.Scenario())}`);
