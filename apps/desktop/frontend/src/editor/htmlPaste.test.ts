@@ -43,6 +43,9 @@ const typeAtCaret = (editor: LexicalEditor, text: string) =>
     { discrete: true },
   );
 
+const moveCaret = (editor: LexicalEditor, offset: number) =>
+  editor.update(() => $getRoot().getAllTextNodes()[0]?.select(offset, offset), { discrete: true });
+
 async function settled(): Promise<void> {
   await new Promise((resolve) => setTimeout(resolve, 0));
 }
@@ -89,23 +92,23 @@ describe('registerHtmlPaste', () => {
     expect(shell.readHtml).not.toHaveBeenCalled();
   });
 
-  it('puts the HTML where the caret was at the paste, and what was typed meanwhile after it', async () => {
+  it.each([
+    // As if the paste had come before the keys: they follow it, in its format.
+    ['typed', (editor: LexicalEditor) => typeAtCaret(editor, 'xy'), 'z', [['a', 0], ['itxyz', 2], ['b', 0]]],
+    // A caret moved on (a click after "b") leaves the text it passed as it was.
+    ['moved the caret', (editor: LexicalEditor) => moveCaret(editor, 2), 'z', [['a', 0], ['it', 2], ['bz', 0]]],
+  ])('puts the HTML where the caret was at the paste when the user %s meanwhile', async (_, meanwhile, after, runs) => {
     const shell = installFakeShell();
     let answer: (html: string) => void = () => {};
     shell.readHtml.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
     const editor = editorWithCaret();
 
     editor.dispatchCommand(PASTE_COMMAND, pasteEvent({ 'text/html': REWRITTEN }));
-    typeAtCaret(editor, 'xy');
+    meanwhile(editor);
     answer('<p><i>it</i></p>');
     await settled();
-    typeAtCaret(editor, 'z');
+    typeAtCaret(editor, after);
 
-    // As if the paste had come before the keys: they follow it, in its format.
-    expect(runsOf(editor)).toEqual([
-      ['a', 0],
-      ['itxyz', 2],
-      ['b', 0],
-    ]);
+    expect(runsOf(editor)).toEqual(runs);
   });
 });

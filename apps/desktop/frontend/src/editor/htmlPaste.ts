@@ -11,7 +11,6 @@ import {
   PASTE_COMMAND,
   PASTE_TAG,
   type BaseSelection,
-  type EditorState,
   type LexicalEditor,
   type RangeSelection,
   type TextNode,
@@ -42,14 +41,15 @@ export function registerHtmlPaste(editor: LexicalEditor): () => void {
         return false;
       }
       event.preventDefault();
-      const paste = { at: selection.clone(), state: editor.getEditorState(), rewritten: data.getData('text/html') };
+      const at: Paste = { selection: selection.clone(), textSize: selection.anchor.getNode().getTextContentSize() };
+      const rewritten = data.getData('text/html');
       readClipboardHtml()
         .catch((error: unknown) => {
           console.error('read clipboard html failed', error);
           return null;
         })
         .then((html) => {
-          editor.update(() => $insertPastedHtml(editor, html ?? paste.rewritten, paste), { tag: PASTE_TAG });
+          editor.update(() => $insertPastedHtml(editor, html ?? rewritten, at), { tag: PASTE_TAG });
         });
       return true;
     },
@@ -59,47 +59,70 @@ export function registerHtmlPaste(editor: LexicalEditor): () => void {
 
 interface Paste {
   /** The selection when the paste came. */
-  at: RangeSelection;
-  /** The document then. */
-  state: EditorState;
+  selection: RangeSelection;
+  /** The text size of its anchor's node then. */
+  textSize: number;
 }
 
 // The HTML goes where the selection was when the paste came, and what was
 // typed at the caret since follows it, as if the paste had come first.
 function $insertPastedHtml(editor: LexicalEditor, html: string, paste: Paste): void {
   const nodes = $generateNodesFromDOM(editor, new DOMParser().parseFromString(html, 'text/html'));
+  const at = paste.selection;
   const now = $getSelection();
-  if (editor.getEditorState() === paste.state || !$isUsable(paste.at)) {
+  const unmoved = $isRangeSelection(now) && now.anchor.is(at.anchor) && now.focus.is(at.focus);
+  if (unmoved || !$isUsable(at)) {
     if (now !== null) {
       $insertGeneratedNodes(editor, nodes, now);
     }
     return;
   }
-  const typed = $typedSince(paste.at, now);
-  const target = paste.at.clone();
+  const typed = $typedSince(paste, now);
+  const target = at.clone();
+  let kept: RangeSelection | null = null;
   if (typed !== null) {
     typed.node.spliceText(target.anchor.offset, typed.text.length, '');
+  } else if ($isRangeSelection(now)) {
+    // The caret was taken elsewhere meanwhile, and stays there.
+    kept = $keptApart(at, now.clone());
   }
   $setSelection(target);
   $insertGeneratedNodes(editor, nodes, target);
   const after = $getSelection();
-  if (typed !== null) {
-    if ($isRangeSelection(after)) {
-      after.insertText(typed.text);
-    }
-  } else if ($isRangeSelection(now) && $isUsable(now)) {
-    $setSelection(now.clone());
+  if (typed !== null && $isRangeSelection(after)) {
+    after.insertText(typed.text);
+  } else if (kept !== null && $isUsable(kept)) {
+    $setSelection(kept);
   }
 }
 
-// The text typed at the paste's caret since, up to the caret now, in the
-// same text node.
-function $typedSince(at: RangeSelection, now: BaseSelection | null): { node: TextNode; text: string } | null {
+// A selection after the paste's caret in the same text node, kept where it
+// is: the node is split at the caret, and its points move to the second
+// part, which the inserted HTML leaves alone.
+function $keptApart(at: RangeSelection, selection: RangeSelection): RangeSelection {
+  const node = $getNodeByKey(at.anchor.key);
+  const offset = at.anchor.offset;
+  const points = [selection.anchor, selection.focus].filter((point) => point.key === at.anchor.key && point.offset > offset);
+  if (!at.isCollapsed() || !$isTextNode(node) || offset === 0 || points.length === 0) {
+    return selection;
+  }
+  const [, tail] = node.splitText(offset);
+  if (tail !== undefined) {
+    points.forEach((point) => point.set(tail.getKey(), point.offset - offset, 'text'));
+  }
+  return selection;
+}
+
+// The text typed at the paste's caret since: the caret has moved on in the
+// same text node, which grew by just what lies between.
+function $typedSince(paste: Paste, now: BaseSelection | null): { node: TextNode; text: string } | null {
+  const at = paste.selection;
   if (!at.isCollapsed() || !$isRangeSelection(now) || !now.isCollapsed() || now.anchor.key !== at.anchor.key) {
     return null;
   }
   const node = $getNodeByKey(at.anchor.key);
-  if (!$isTextNode(node) || now.anchor.offset <= at.anchor.offset) {
+  const length = now.anchor.offset - at.anchor.offset;
+  if (!$isTextNode(node) || length <= 0 || node.getTextContentSize() - paste.textSize !== length) {
     return null;
   }
   return { node, text: node.getTextContent().slice(at.anchor.offset, now.anchor.offset) };
