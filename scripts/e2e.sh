@@ -602,22 +602,23 @@ home=$work/home9
 mkdir -p "$home"
 db=$home/.config/quillmere/notes.db
 note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
-# 3,400 paragraphs of about a kilobyte of words each, as the JSON request
-# that stores them: the body is a JSON string inside it.
-awk -v id="$note_id" 'BEGIN {
-  n = split("the and notes garden review agenda travel design summary kickoff errands shared launch date", words, " ")
-  srand(9)
-  q = "\\\""
-  printf "{\"method\":\"SaveNoteBody\",\"args\":[\"%s\",\"{%sroot%s:{%schildren%s:[", id, q, q, q, q
-  for (p = 0; p < 3400; p++) {
-    text = "Paragraph " p
-    while (length(text) < 1000) text = text " " words[int(rand() * n) + 1]
-    printf "%s{%schildren%s:[{%sdetail%s:0,%sformat%s:0,%smode%s:%snormal%s,%sstyle%s:%s%s,%stext%s:%s%s.%s,%stype%s:%stext%s,%sversion%s:1}],%sdirection%s:%sltr%s,%sformat%s:%s%s,%sindent%s:0,%stextFormat%s:0,%stextStyle%s:%s%s,%stype%s:%sparagraph%s,%sversion%s:1}", \
-      (p > 0 ? "," : ""), q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, text, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q, q
-  }
-  printf "],%sdirection%s:null,%sformat%s:%s%s,%sindent%s:0,%stype%s:%sroot%s,%sversion%s:1}}\"]}\n", q, q, q, q, q, q, q, q, q, q, q, q, q, q
-  printf "{\"method\":\"SaveNoteTitle\",\"args\":[\"%s\",\"Long note\"]}\n", id
-}' | HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run9-saved" 2>&1
+# 3,400 paragraphs of about a kilobyte of words each, written into the
+# request as a JSON string.
+{
+  printf '{"method":"SaveNoteBody","args":["%s","' "$note_id"
+  awk 'BEGIN {
+    n = split("the and notes garden review agenda travel design summary kickoff errands shared launch date", words, " ")
+    srand(9)
+    printf "{\"root\":{\"children\":["
+    for (p = 0; p < 3400; p++) {
+      text = "Paragraph " p
+      while (length(text) < 1000) text = text " " words[int(rand() * n) + 1]
+      printf "%s{\"children\":[{\"detail\":0,\"format\":0,\"mode\":\"normal\",\"style\":\"\",\"text\":\"%s.\",\"type\":\"text\",\"version\":1}],\"direction\":\"ltr\",\"format\":\"\",\"indent\":0,\"textFormat\":0,\"textStyle\":\"\",\"type\":\"paragraph\",\"version\":1}", (p > 0 ? "," : ""), text
+    }
+    printf "],\"direction\":null,\"format\":\"\",\"indent\":0,\"type\":\"root\",\"version\":1}}"
+  }' | sed 's/"/\\"/g'
+  printf '"]}\n{"method":"SaveNoteTitle","args":["%s","Long note"]}\n' "$note_id"
+} | HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run9-saved" 2>&1
 body_size=$(sqlite3 "$db" "SELECT length(body) FROM notes" 2>&1)
 [[ $(cat "$work/run9-saved") == $'{"result":null}\n{"result":null}' ]] && (( body_size > 4000000 ))
 check $? "the driver stored a note of $body_size bytes ($(head -c 200 "$work/run9-saved"))"
