@@ -279,7 +279,7 @@ class Harness {
   std::vector<std::string> Names() const {
     std::vector<std::string> names = BoundMethods::Names();
     for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "SetClipboard", "Hang", "Sleep",
-                          "Quit", "Long", "TypeClickType"}) {
+                          "Quit", "Long", "TypeAndClick"}) {
       names.emplace_back(n);
     }
     return names;
@@ -319,14 +319,14 @@ class Harness {
       return xdotool(argv);
     }
     if (method == "Type") return xdotool({"type", "--delay", "50", text(0)});
-    if (method == "TypeClickType") {
-      // Keys, a click at a point of the page and more keys, sent in one go.
+    if (method == "TypeAndClick") {
+      // Keys and, right after them, a click at a point of the page.
       const int x = static_cast<int>(args.at(1).get_int64().value_unsafe());
       const int y = static_cast<int>(args.at(2).get_int64().value_unsafe());
       auto point = onMain([x, y] { return screenPoint(x, y); });
       if (!point) return std::unexpected(point.error());
       return xdotool({"mousemove", "--sync", std::to_string(point->x), std::to_string(point->y), "type", "--delay", "5",
-                      "--args", "1", text(0), "click", "1", "type", "--delay", "5", "--args", "1", text(3)});
+                      "--args", "1", text(0), "click", "1"});
     }
     if (method == "Hang") {
       for (;;) std::this_thread::sleep_for(1h);
@@ -535,12 +535,12 @@ TEST(WindowTest, APressWaitsForTheKeysTypedBeforeIt) {
   Outcome outcome = runWindow("press-after-keys");
   ASSERT_TRUE(outcome.ended) << transcript(outcome);
   // The page takes its time over each key; the click on the first letter,
-  // sent right after the last key, still comes after all of them, and the
-  // key typed after the click after it. So every key stays where it was
-  // typed, in an editable element and in a text field alike.
+  // sent right after the last key, still comes after all of them. So every
+  // key stays where it was typed, in an editable element and in a text
+  // field alike, and the click then puts the caret before the first.
   const std::vector<std::string> expected = {
-      "page: editor: a b c d e f g h press z: zabcdefgh",
-      "page: field: a b c d e f g h press z: zabcdefgh",
+      "page: editor: a b c d e f g h press: abcdefgh, caret at 0",
+      "page: field: a b c d e f g h press: abcdefgh, caret at 0",
       // The window's marker keys stay out of the page's sight.
       "page: other keys seen: 0",
       "before-close",

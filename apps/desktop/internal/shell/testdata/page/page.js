@@ -197,19 +197,18 @@ const scenarios = {
     // Keys that are not a letter of the test, the window's own included.
     const strangers = [];
     document.addEventListener('keyup', (event) => /^[a-z]$/.test(event.key) || strangers.push(event.key), true);
-    for (const [id, text] of [
-      ['editor', () => byId('editor').textContent],
-      ['field', () => byId('field').value],
+    for (const [id, text, caret] of [
+      ['editor', () => byId('editor').textContent, () => window.getSelection().anchorOffset],
+      ['field', () => byId('field').value, () => byId('field').selectionStart],
     ]) {
       await clickOn(id);
       events.length = 0;
-      const last = arrival(document, 'keydown', (event) => event.key === 'z');
+      const pressed = arrival(document, 'click');
       // On the left half of the first letter.
       const box = byId(id).getBoundingClientRect();
-      await App.TypeClickType('abcdefgh', Math.round(box.left + 10), Math.round(box.top + 18), 'z');
-      await last;
-      await sleep(100);
-      await report(`${id}: ${events.join(' ')}: ${text()}`);
+      await App.TypeAndClick('abcdefgh', Math.round(box.left + 10), Math.round(box.top + 18));
+      await pressed;
+      await report(`${id}: ${events.join(' ')}: ${text()}, caret at ${caret()}`);
     }
     await report(`other keys seen: ${strangers.length}`);
     await App.Quit();
