@@ -41,6 +41,14 @@
 # Run 11: a note with eight pictures of about 120 KB, each a long answer that
 # waits in the window for the page, goes out through the Export menu of its
 # read view as HTML: the document holds all eight pictures.
+# Run 12: a note of about 4 MB that the driver stored. Five times over, 72
+# keys typed 30 ms apart into its edit view and a click on Back 0.3 s after
+# the last, while the page is still working through them: every key is
+# stored, where it was typed.
+# Run 13: a fresh home folder. HTML put on the clipboard by another program
+# (xclip), pasted with Ctrl+V into a new note's body and followed at once by
+# typing: the stored runs keep the HTML's ordinary spaces, and the typed
+# text follows the pasted.
 #
 # Screenshots go to build/e2e/ beside the executable's bin folder.
 set -uo pipefail
@@ -186,10 +194,10 @@ wait_for_drawn() {  # wait_for_drawn <window id> <geometry> <screenshot path>
 }
 
 # Waits until a region of the window differs from the same region of a
-# reference screenshot in more than a number of pixels. 10 seconds at most;
-# the last screenshot stays at the given path.
-wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixels> <screenshot path>
-  local deadline=$(( $(now_ms) + 10000 )) changed
+# reference screenshot in more than a number of pixels. 10 seconds at most,
+# or the seconds given; the last screenshot stays at the given path.
+wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixels> <screenshot path> [seconds]
+  local deadline=$(( $(now_ms) + ${6:-10} * 1000 )) changed
   convert "$2" -crop "$3" +repage "$work/reference.png"
   while (( $(now_ms) < deadline )); do
     if import -window "$1" "$5" 2>/dev/null; then
@@ -198,6 +206,21 @@ wait_for_change() {  # wait_for_change <window id> <reference> <geometry> <pixel
       [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] > $4 )) && return 0
     fi
     sleep 0.2
+  done
+  return 1
+}
+
+# Waits until two screenshots of the window half a second apart are the
+# same; 60 seconds at most. The last screenshot stays at the given path.
+wait_for_still() {  # wait_for_still <window id> <screenshot path>
+  local deadline=$(( $(now_ms) + 60000 )) changed
+  import -window "$1" "$2" 2>/dev/null
+  while (( $(now_ms) < deadline )); do
+    sleep 0.5
+    cp "$2" "$work/still.png"
+    import -window "$1" "$2" 2>/dev/null || continue
+    changed=$(compare -metric AE "$work/still.png" "$2" null: 2>&1)
+    [[ $changed == 0 ]] && return 0
   done
   return 1
 }
@@ -675,6 +698,88 @@ if open_stored_note "$home" run11; then
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run11"
+
+# ---- Run 12: a click on Back right after quick typing in a large note ----
+echo "== run 12: keys typed quickly into a 4 MB note, then Back at once"
+before=$failures
+home=$work/home12
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+# 3,400 paragraphs of about a kilobyte of words each, written into the
+# request as a JSON string.
+{
+  printf '{"method":"SaveNoteBody","args":["%s","' "$note_id"
+  awk 'BEGIN {
+    n = split("the and notes garden review agenda travel design summary kickoff errands shared launch date", words, " ")
+    srand(9)
+    printf "{\"root\":{\"children\":["
+    for (p = 0; p < 3400; p++) {
+      text = "Paragraph " p
+      while (length(text) < 1000) text = text " " words[int(rand() * n) + 1]
+      printf "%s{\"children\":[{\"detail\":0,\"format\":0,\"mode\":\"normal\",\"style\":\"\",\"text\":\"%s.\",\"type\":\"text\",\"version\":1}],\"direction\":\"ltr\",\"format\":\"\",\"indent\":0,\"textFormat\":0,\"textStyle\":\"\",\"type\":\"paragraph\",\"version\":1}", (p > 0 ? "," : ""), text
+    }
+    printf "],\"direction\":null,\"format\":\"\",\"indent\":0,\"type\":\"root\",\"version\":1}}"
+  }' | sed 's/"/\\"/g'
+  printf '"]}\n{"method":"SaveNoteTitle","args":["%s","Long note"]}\n' "$note_id"
+} | HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run12-saved" 2>&1
+body_size=$(sqlite3 "$db" "SELECT length(body) FROM notes" 2>&1)
+[[ $(cat "$work/run12-saved") == $'{"result":null}\n{"result":null}' ]] && (( body_size > 4000000 ))
+check $? "the driver stored a note of $body_size bytes ($(head -c 200 "$work/run12-saved"))"
+if open_stored_note "$home" run12; then
+  kept=0
+  for try in 1 2 3 4 5; do
+    import -window "$wid" "$work/run12-reading.png"
+    click_at "$wid" 372 26  # Edit
+    # The toolbar of the edit view comes up in place of the body's first lines.
+    wait_for_change "$wid" "$work/run12-reading.png" 660x60+340+210 1000 "$work/run12-editing.png" 60
+    click_at "$wid" 600 300  # into the first paragraph
+    sleep 0.5
+    xdotool key End
+    sleep 1
+    word=k${try}q$(tr -dc 'a-z' </dev/urandom | head -c 69)
+    xdotool type --delay 30 "$word"
+    sleep 0.3
+    click_at "$wid" 377 26  # Back
+    if wait_for_sql "$db" "SELECT instr(body, '$word') > 0 FROM notes" 1; then
+      kept=$((kept + 1))
+    else
+      echo "    try $try: typed $word, stored $(sqlite3 "$db" "SELECT body FROM notes" | grep -o "k${try}q[a-z]*")"
+    fi
+    # The read view again.
+    wait_for_change "$wid" "$work/run12-editing.png" 660x60+340+210 1000 "$artefacts/run12-back.png" 60
+    wait_for_still "$wid" "$artefacts/run12-back.png"
+  done
+  (( kept == 5 ))
+  check $? "every key typed before the click on Back is stored, in $kept of 5 tries (screenshot $artefacts/run12-back.png)"
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run12"
+
+# ---- Run 13: HTML pasted from the clipboard ----
+echo "== run 13: HTML pasted from the clipboard into a new note"
+before=$failures
+home=$work/home13
+mkdir -p "$home"
+db=$home/.config/quillmere/notes.db
+if start_new_note "$home" run13 "Pasted markup"; then
+  # As a browser offers a copied passage: markup, its spaces beside the
+  # inline elements ordinary ones.
+  printf '%s' '<p>Rich <b>bold</b> and <i>italic</i> words here</p>' >"$work/pasted.html"
+  xclip -quiet -selection clipboard -t text/html -i "$work/pasted.html" 2>/dev/null &
+  clip=$!
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+v type --delay 15 " end"
+  runs_query="SELECT group_concat(j.value, '|') FROM notes, json_tree(notes.body) AS j WHERE j.key = 'text'"
+  wait_for_sql "$db" "$runs_query" "Rich |bold| and |italic| words here end"
+  check $? "the body holds the runs \"Rich \", \"bold\", \" and \", \"italic\", \" words here end\" ($(sqlite3 "$db" "$runs_query" | sed 's/\xc2\xa0/<nbsp>/g'))"
+  import -window "$wid" "$artefacts/run13-pasted.png"
+  kill "$clip" 2>/dev/null
+  wait "$clip" 2>/dev/null
+  clip=""
+fi
+check_quits "$wid"
+(( failures == before )) || show_log "$work/run13"
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))

@@ -1,5 +1,8 @@
 #include "shell/bridge_script.hpp"
 
+#include <cstdint>
+#include <string>
+
 #include "base/json_writer.hpp"
 #include "shell/embedded_files.hpp"
 
@@ -16,7 +19,8 @@ std::string jsonString(std::string_view s) {
   return out;
 }
 
-// The script, with @NAMES@, @HANDLER@, @CLIPBOARD@ and @DISPATCH@ filled in.
+// The script, with @NAMES@, @HANDLER@, @CLIPBOARD@, @INPUT@, @MARKER_BASE@,
+// @MARKER_COUNT@ and @DISPATCH@ filled in.
 constexpr std::string_view kTemplate = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers[@HANDLER@];
@@ -159,7 +163,30 @@ constexpr std::string_view kTemplate = R"JS((() => {
         throw new Error(messageOf(error));
       }
     },
+    // The HTML a paste asks for, as the other program offered it: the web
+    // view rewrites the spaces of the HTML it hands the page's paste event.
+    async readHtml() {
+      try {
+        return await window.webkit.messageHandlers[@CLIPBOARD@].postMessage('html');
+      } catch (error) {
+        throw new Error(messageOf(error));
+      }
+    },
   });
+
+  // A marker key of the window: every key before it has reached the page.
+  // Registered before any of the page's own listeners, so they never see it.
+  window.addEventListener(
+    'keyup',
+    (event) => {
+      const marker = event.key.length === 2 ? event.key.codePointAt(0) - @MARKER_BASE@ : -1;
+      if (marker < 0 || marker >= @MARKER_COUNT@) return;
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      window.webkit.messageHandlers[@INPUT@].postMessage(marker).catch(() => {});
+    },
+    true,
+  );
 
   Object.defineProperty(window, @DISPATCH@, { value: dispatch });
   Object.defineProperty(window, 'quillmere', {
@@ -170,8 +197,9 @@ constexpr std::string_view kTemplate = R"JS((() => {
 )JS";
 
 void replace(std::string& text, std::string_view placeholder, std::string_view value) {
-  std::size_t at = text.find(placeholder);
-  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
 }
 
 }  // namespace
@@ -182,6 +210,9 @@ std::string BridgeScript(const std::vector<std::string>& methodNames) {
   std::string script(kTemplate);
   replace(script, "@HANDLER@", jsonString(kMessageHandler));
   replace(script, "@CLIPBOARD@", jsonString(kClipboardHandler));
+  replace(script, "@INPUT@", jsonString(kInputHandler));
+  replace(script, "@MARKER_BASE@", std::to_string(static_cast<std::uint32_t>(kInputMarkerBase)));
+  replace(script, "@MARKER_COUNT@", std::to_string(static_cast<std::uint32_t>(kInputMarkerCount)));
   replace(script, "@DISPATCH@", jsonString(kDispatch));
   replace(script, "@ANSWERS@", std::string(kAppOrigin) + std::string(kAnswersPath));
   // Last, so no name can be taken for a placeholder.

@@ -10,6 +10,12 @@
 //   window.quillmere.events.on(name, cb)    -> function that unsubscribes
 //   window.quillmere.clipboard.readImage()  -> Promise of the clipboard's
 //                                              picture, base64 PNG
+//   window.quillmere.clipboard.readHtml()   -> Promise of the clipboard's
+//                                              HTML as offered
+//
+// and catches the window's marker keys (see gtk_input.cpp): a keyup of a
+// character from kInputMarkerBase on, which goes no further in the page; its
+// number, the character less kInputMarkerBase, is posted to kInputHandler.
 //
 // A call posts the text "<name> <arguments as a JSON array>" to the script
 // message handler kMessageHandler and waits for its reply: the result's JSON
@@ -23,6 +29,8 @@
 // readImage posts to kClipboardHandler; its reply is the base64 text of the
 // picture's PNG bytes, undefined when the clipboard holds text or no
 // picture, or an error message when it names a picture that does not come.
+// readHtml posts "html" there; its reply is the HTML's text, or undefined
+// when the clipboard holds none.
 
 #include <string>
 #include <string_view>
@@ -33,6 +41,10 @@ namespace quillmere::shell {
 inline constexpr std::string_view kMessageHandler = "quillmere";
 inline constexpr std::string_view kAnswersPath = "/__answers/";
 inline constexpr std::string_view kClipboardHandler = "quillmereClipboard";
+inline constexpr std::string_view kInputHandler = "quillmereInput";
+// Characters of the supplementary private use area, which no keyboard types.
+inline constexpr char32_t kInputMarkerBase = 0xF0000;
+inline constexpr char32_t kInputMarkerCount = 0xFFFE;
 
 // The bridge for these bound method names. Names are written into the script
 // as JSON string literals, never as code. A name outside the list still gets

@@ -30,7 +30,18 @@ window.webkit = {
         return new Promise((resolve, reject) => posted.push({ call, resolve, reject }));
       },
     },
+    quillmereInput: {
+      postMessage(marker) {
+        markers.push(marker);
+        return Promise.resolve();
+      },
+    },
   },
+};
+const markers = [];
+const keyupListeners = [];
+window.addEventListener = (type, listener, capture) => {
+  if (type === 'keyup' && capture === true) keyupListeners.push(listener);
 };
 const reported = [];
 process.on('uncaughtException', (error) => reported.push(error.message));
@@ -97,6 +108,22 @@ constexpr std::string_view kChecks = R"JS(
   assert.deepEqual(calls, [['first', 0], ['last'], ['last']]);
   await new Promise((resolve) => setTimeout(resolve, 10));
   assert.deepEqual(reported, ['listener failed', 'listener failed']);
+
+  // The window's marker keys are reported by number and go no further; the
+  // page's own keys, astral characters among them, pass.
+  const keyup = (key) => {
+    const event = { key, stopped: false, prevented: false };
+    event.stopImmediatePropagation = () => (event.stopped = true);
+    event.preventDefault = () => (event.prevented = true);
+    keyupListeners.forEach((listener) => listener(event));
+    return [event.stopped, event.prevented];
+  };
+  assert.deepEqual(keyup(String.fromCodePoint(0xf0000 + 7)), [true, true]);
+  assert.deepEqual(keyup(String.fromCodePoint(0xf0000)), [true, true]);
+  assert.deepEqual(keyup('a'), [false, false]);
+  assert.deepEqual(keyup('\u{1D11E}'), [false, false]);
+  assert.deepEqual(keyup(String.fromCodePoint(0x100000)), [false, false]);
+  assert.deepEqual(markers, [7, 0]);
 
   // The page cannot replace the bridge.
   assert.throws(() => {

@@ -16,6 +16,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/clipboard_html.hpp"
 #include "shell/clipboard_image.hpp"
 #include "shell/embedded_files.hpp"
 #include "shell/gtk_state.hpp"
@@ -114,20 +115,6 @@ void onWindowDestroy(GtkWidget*, gpointer data) {
 gboolean onQuitAccelerator(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
   requestQuit(*static_cast<State*>(data));
   return TRUE;
-}
-
-// Keys go to the page first, and the window's shortcuts get only what the
-// page leaves unhandled (the web view hands such a key back to the window).
-// The web view queues keys until the page has taken the ones before, while
-// GTK would run a shortcut at once: Ctrl+Q right after typing would then
-// start the close before the last letters reached the page, and lose them.
-gboolean onWindowKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
-  if (!gtk_window_propagate_key_event(GTK_WINDOW(window), event)) {
-    gtk_window_activate_key(GTK_WINDOW(window), event);
-  }
-  // Not the window's default handling: it would offer the key to the web
-  // view once more, which would send it to the page again.
-  return GDK_EVENT_STOP;
 }
 
 // ---- Front-end files ----
@@ -324,6 +311,19 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
 
 // ---- Clipboard ----
 
+// "html" asks for the clipboard's HTML as the other program offered it; the
+// reply is its text, or undefined when there is none.
+bool answerHtmlMessage(State& state, JSCValue* message, WebKitScriptMessageReply* reply) {
+  if (!jsc_value_is_string(message)) return false;
+  GCharPtr text(jsc_value_to_string(message));
+  if (std::string_view(text.get()) != "html") return false;
+  ReadClipboardHtml([self = state.shared_from_this(),
+                     pending = pendingReply(state, message, reply)](std::optional<std::string> html) mutable {
+    if (pageStillThere(*self, *pending)) pending->Settle(html ? std::move(*html) : std::string());
+  });
+  return true;
+}
+
 // The page asks for the clipboard's picture when its paste event came empty.
 // The picture is read here, on the main thread, and encoded on a worker; the
 // reply is its PNG bytes in base64, undefined when there is none, or an error
@@ -332,6 +332,7 @@ gboolean onClipboardMessage(WebKitUserContentManager*, JSCValue* message, WebKit
                             gpointer data) {
   auto& state = *static_cast<State*>(data);
   if (refuseForeignPage(state, reply)) return TRUE;
+  if (answerHtmlMessage(state, message, reply)) return TRUE;
   ReadClipboardImage([self = state.shared_from_this(), pending = pendingReply(state, message, reply)](
                          Result<std::optional<ClipboardImage>> image) mutable {
     if (!pageStillThere(*self, *pending)) return;
@@ -503,7 +504,7 @@ GtkWidget* makeWindow(State& state, GtkWidget* view) {
   gtk_window_add_accel_group(GTK_WINDOW(window), accelerators);
   g_object_unref(accelerators);
 
-  g_signal_connect(window, "key-press-event", G_CALLBACK(onWindowKeyPress), nullptr);
+  ConnectInput(state, window, WEBKIT_WEB_VIEW(view));
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroy), &state);
   return window;

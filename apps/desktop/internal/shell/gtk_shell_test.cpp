@@ -236,6 +236,18 @@ Result<std::string> offerOnClipboard(const std::string& name) {
     offer = {{"UTF8_STRING", "words"}, {"image/png", picture("png", 3, 2)}};
   } else if (name == "png that never comes") {
     offer = {{"image/png", std::string()}};
+  } else if (name == "html") {
+    offer = {{"text/html", "<p>Rich <b>bold</b> and <i>italic</i>&nbsp;words here</p>"}};
+  } else if (name == "utf-16 html") {
+    // Little-endian, after its byte order mark.
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : std::u16string_view(u"<p>Grüße \U0001D11E <i>x</i></p>")) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    offer = {{"text/html", bytes}};
+  } else if (name == "text") {
+    offer = {{"UTF8_STRING", "words"}};
   } else {
     return Fail("no offer " + name);
   }
@@ -271,7 +283,7 @@ class Harness {
   std::vector<std::string> Names() const {
     std::vector<std::string> names = BoundMethods::Names();
     for (const char* n : {"Scenario", "Report", "MenuBar", "Menu", "ClickAt", "Keys", "Type", "SetClipboard", "Hang", "Sleep",
-                          "Quit", "Long"}) {
+                          "Quit", "Long", "TypeAndClick"}) {
       names.emplace_back(n);
     }
     return names;
@@ -311,6 +323,15 @@ class Harness {
       return xdotool(argv);
     }
     if (method == "Type") return xdotool({"type", "--delay", "50", text(0)});
+    if (method == "TypeAndClick") {
+      // Keys and, right after them, a click at a point of the page.
+      const int x = static_cast<int>(args.at(1).get_int64().value_unsafe());
+      const int y = static_cast<int>(args.at(2).get_int64().value_unsafe());
+      auto point = onMain([x, y] { return screenPoint(x, y); });
+      if (!point) return std::unexpected(point.error());
+      return xdotool({"mousemove", "--sync", std::to_string(point->x), std::to_string(point->y), "type", "--delay", "5",
+                      "--args", "1", text(0), "click", "1"});
+    }
     if (method == "Hang") {
       for (;;) std::this_thread::sleep_for(1h);
     }
@@ -510,6 +531,40 @@ TEST(WindowTest, PasteHandsThePageTheClipboardsPictureAsPng) {
       // A picture the clipboard names and then does not hand over is an
       // error, not an empty clipboard.
       "page: png that never comes by ctrl+v: failed: read pasted picture: the clipboard did not hand it over",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
+TEST(WindowTest, APressWaitsForTheKeysTypedBeforeIt) {
+  Outcome outcome = runWindow("press-after-keys");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  // The page takes its time over each key; the click on the first letter,
+  // sent right after the last key, still comes after all of them. So every
+  // key stays where it was typed, in an editable element and in a text
+  // field alike, and the click then puts the caret before the first.
+  const std::vector<std::string> expected = {
+      "page: editor: a b c d e f g h press: abcdefgh, caret at 0",
+      "page: field: a b c d e f g h press: abcdefgh, caret at 0",
+      // The window's marker keys stay out of the page's sight.
+      "page: other keys seen: 0",
+      "before-close",
+      "shutdown",
+      "run returned",
+  };
+  EXPECT_EQ(expected, outcome.lines) << transcript(outcome);
+}
+
+TEST(WindowTest, PasteHandsThePageTheClipboardsHtmlAsOffered) {
+  Outcome outcome = runWindow("paste-html");
+  ASSERT_TRUE(outcome.ended) << transcript(outcome);
+  const std::vector<std::string> expected = {
+      // Its ordinary spaces stay ordinary, beside the inline elements too.
+      "page: html: <p>Rich <b>bold</b> and <i>italic</i>&nbsp;words here</p>",
+      "page: utf-16 html: <p>Grüße 𝄞 <i>x</i></p>",
+      "page: text: no html",
       "before-close",
       "shutdown",
       "run returned",

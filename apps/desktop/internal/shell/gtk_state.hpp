@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,31 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
 
+struct GdkEventFree {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using GdkEventPtr = std::unique_ptr<GdkEvent, GdkEventFree>;
+
 using Task = std::move_only_function<void()>;
+
+// Pointer input held back until the keys typed before it have reached the
+// page (gtk_input.cpp). Main thread only.
+struct HeldInput {
+  // Copies of the input held, in the order it came.
+  std::deque<GdkEventPtr> events;
+  // Key events the web view has queued for the page, and how many of them
+  // the page is known to have handled.
+  std::uint64_t keysQueued = 0;
+  std::uint64_t keysHandled = 0;
+  // The marker key in flight behind the queued keys: its number, the keys
+  // queued before it, and the timeout that stops waiting for it.
+  std::uint32_t nextMarker = 0;
+  std::optional<std::uint32_t> awaitedMarker;
+  std::uint64_t keysBeforeMarker = 0;
+  guint markerTimeout = 0;
+  // True while a held event is handed on.
+  bool replaying = false;
+};
 
 // Runs the task on the main thread, from its loop. The task is destroyed
 // there too, so it may own GTK and WebKit references.
@@ -139,6 +164,7 @@ class State : public std::enable_shared_from_this<State> {
   // Counts the documents the view has shown; a call's reply goes only to the
   // page that made it.
   std::uint64_t page = 0;
+  HeldInput input;
 
   // Runs fn on a thread of its own. Refused (false) once the main loop has
   // ended; fn is then destroyed on the calling thread. A worker that only
@@ -214,5 +240,9 @@ void requestQuit(State& state);
 
 // The application menu (named after the window), Edit and Window.
 GtkWidget* makeMenuBar(State& state);
+
+// Main thread. Hands the window's keys to the page first, and orders a
+// pointer press behind the keys still on their way to the page.
+void ConnectInput(State& state, GtkWidget* window, WebKitWebView* view);
 
 }  // namespace quillmere::shell::gtk

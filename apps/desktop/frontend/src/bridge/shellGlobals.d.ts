@@ -34,6 +34,8 @@ declare global {
        * no picture. Rejects when it names a picture that does not come.
        */
       readImage(): Promise<string | undefined>;
+      /** The clipboard's HTML as the program it came from offered it; undefined when it holds none. */
+      readHtml(): Promise<string | undefined>;
     };
   }
 

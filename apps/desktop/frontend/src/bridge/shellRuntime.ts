@@ -37,3 +37,13 @@ export async function readClipboardImage(): Promise<Uint8Array | null> {
   }
   return bytes;
 }
+
+/**
+ * The HTML on the desktop's clipboard as the program it came from offered it,
+ * read by the window; null when the clipboard holds none. The web view hands
+ * the paste event a rewrite of it whose spaces beside inline elements are
+ * no-break spaces.
+ */
+export async function readClipboardHtml(): Promise<string | null> {
+  return (await window.quillmere.clipboard.readHtml()) ?? null;
+}

@@ -8,6 +8,7 @@ import { NoteImagesProvider } from '../context/NoteImagesProvider';
 import { RichTextEditor } from '../kit/RichTextEditor';
 import { noteNodes } from '../nodes/noteNodes';
 import { registerBlockDirections } from './direction';
+import { registerHtmlPaste } from './htmlPaste';
 import { registerImagePaste } from './imagePaste';
 import { $loadBody } from './loadBody';
 import { registerModelTyping } from './modelTyping';
@@ -61,6 +62,7 @@ function NoteEditorPlugins({ noteId, onPictureError }: { noteId: string; onPictu
         registerBlockDirections(editor),
         registerTaskItems(editor),
         registerImagePaste(editor, noteId, () => latestOnPictureError.current()),
+        registerHtmlPaste(editor),
       ),
     [editor, noteId],
   );

@@ -96,6 +96,8 @@ describe('typing in the note editor', () => {
     ['another key', (root: HTMLElement) => root.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true }))],
     ['a space, which may end a format', (root: HTMLElement) => root.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true }))],
     ['a click', (root: HTMLElement) => root.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))],
+    // The press of a click on Back, before its click event runs the flush.
+    ['a press outside the editor', () => document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }))],
     ['leaving the editor', (root: HTMLElement) => root.dispatchEvent(new FocusEvent('focusout', { bubbles: true }))],
     ['composition', (root: HTMLElement) => root.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true }))],
     ['other input', (root: HTMLElement) => root.dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', bubbles: true }))],

@@ -5,11 +5,13 @@ type Listener = (...args: unknown[]) => void;
 /**
  * Installs a stand-in for what the desktop shell injects: bound methods are the
  * given vi.fn()s, the window's clipboard holds the given base64 PNG (or no
- * picture), and emit() delivers a backend event to the page's listeners.
+ * picture) and HTML (or none), and emit() delivers a backend event to the
+ * page's listeners.
  */
 export function installFakeShell(
   methods: Record<string, Mock<(...args: unknown[]) => Promise<unknown>>> = {},
   clipboardImage: string | undefined = undefined,
+  clipboardHtml: string | undefined = undefined,
 ) {
   const listeners = new Map<string, Set<Listener>>();
   const on = vi.fn((name: string, callback: Listener) => {
@@ -46,10 +48,12 @@ export function installFakeShell(
     };
   });
   const readImage = vi.fn(async () => clipboardImage);
-  window.quillmere = { App: methods, events: { on }, request, clipboard: { readImage } };
+  const readHtml = vi.fn(async (): Promise<string | undefined> => clipboardHtml);
+  window.quillmere = { App: methods, events: { on }, request, clipboard: { readImage, readHtml } };
   return {
     on,
     readImage,
+    readHtml,
     /** Called with the method's name whenever an answer of request() is read. */
     reads,
     emit(name: string, ...args: unknown[]) {

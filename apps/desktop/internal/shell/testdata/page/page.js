@@ -183,6 +183,63 @@ const scenarios = {
     await App.Quit();
   },
 
+  async 'press-after-keys'() {
+    const events = [];
+    const busy = (ms) => {
+      const end = performance.now() + ms;
+      while (performance.now() < end) {}
+    };
+    document.addEventListener(
+      'keydown',
+      (event) => {
+        if (event.key.length === 1) {
+          events.push(event.key);
+          busy(40);
+        }
+      },
+      true,
+    );
+    document.addEventListener('mousedown', () => events.push('press'), true);
+    // Keys that are not a letter of the test, the window's own included.
+    const strangers = [];
+    document.addEventListener('keyup', (event) => /^[a-z]$/.test(event.key) || strangers.push(event.key), true);
+    for (const [id, text, caret] of [
+      ['editor', () => byId('editor').textContent, () => window.getSelection().anchorOffset],
+      ['field', () => byId('field').value, () => byId('field').selectionStart],
+    ]) {
+      await clickOn(id);
+      events.length = 0;
+      const pressed = arrival(document, 'click');
+      // On the left half of the first letter.
+      const box = byId(id).getBoundingClientRect();
+      await App.TypeAndClick('abcdefgh', Math.round(box.left + 10), Math.round(box.top + 18));
+      await pressed;
+      await report(`${id}: ${events.join(' ')}: ${text()}, caret at ${caret()}`);
+    }
+    await report(`other keys seen: ${strangers.length}`);
+    await App.Quit();
+  },
+
+  async 'paste-html'() {
+    const editor = byId('editor');
+    let settle = () => {};
+    editor.addEventListener('paste', (event) => {
+      event.preventDefault();
+      settle(window.quillmere.clipboard.readHtml().then((html) => html ?? 'no html'));
+    });
+    await clickOn('editor');
+    for (const offer of ['html', 'utf-16 html', 'text']) {
+      const pasted = new Promise((resolve) => {
+        settle = resolve;
+      });
+      await App.SetClipboard(offer);
+      await App.Keys(['ctrl+v']);
+      const timeout = sleep(10000).then(() => 'no paste event');
+      await report(`${offer}: ${await Promise.race([pasted, timeout])}`);
+    }
+    await App.Quit();
+  },
+
   async result() {
     await report(`NotifySaveFlushDone resolved with ${describe(await App.NotifySaveFlushDone())}`);
     await report(`Scenario resolved with ${describe(await App.Scenario())}`);
