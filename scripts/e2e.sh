@@ -267,6 +267,30 @@ open_stored_note() {  # open_stored_note <home> <run name>
   check $? "a click on the row opens the read view (screenshot $artefacts/$2-read-view.png)"
 }
 
+# Another program owns the clipboard and offers the file's bytes alone as
+# the type; xclip serves them until stop_offer. Sets clip.
+offer_on_clipboard() {  # offer_on_clipboard <type> <file>
+  xclip -quiet -selection clipboard -t "$1" -i "$2" 2>/dev/null &
+  clip=$!
+  sleep 0.5
+}
+
+stop_offer() {
+  kill "$clip" 2>/dev/null
+  wait "$clip" 2>/dev/null
+  clip=""
+}
+
+# Checks that the note's image folder holds the file, byte for byte, as the
+# picture the note's body names.
+check_stored_picture() {  # check_stored_picture <file> <database> <home> <screenshot>
+  local note_id asset_id
+  note_id=$(sqlite3 "$2" "SELECT id FROM notes")
+  asset_id=$(sqlite3 "$2" "SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'assetId'")
+  cmp -s "$1" "$3/.config/quillmere/assets/$note_id/$asset_id.png"
+  check $? "the note's image folder holds the pasted PNG whole as assets/$note_id/$asset_id.png (screenshot $4)"
+}
+
 show_log() {  # show_log <log prefix>
   echo "--- standard error:"
   sed 's/^/    /' "$1.err"
@@ -559,24 +583,15 @@ db=$home/.config/quillmere/notes.db
 convert -size 48x32 xc:'#3366cc' "$work/pasted.png"
 if start_new_note "$home" run7 "Pasted picture"; then
   xdotool type --delay 15 "Above the picture"
-  # Another program owns the clipboard and offers the PNG alone, as a
-  # screenshot tool does; xclip serves it until it is stopped.
-  xclip -quiet -selection clipboard -t image/png -i "$work/pasted.png" 2>/dev/null &
-  clip=$!
-  sleep 0.5
+  # The PNG alone, as a screenshot tool offers it.
+  offer_on_clipboard image/png "$work/pasted.png"
   xdotool key --clearmodifiers ctrl+v
-  asset_query="SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'assetId'"
   node_query="SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'type' AND j.value = 'quillmere-image'"
   wait_for_sql "$db" "$node_query" quillmere-image
   check $? "the body holds a quillmere-image node ($(sqlite3 "$db" "SELECT body FROM notes" 2>&1))"
   import -window "$wid" "$artefacts/run7-pasted.png"
-  note_id=$(sqlite3 "$db" "SELECT id FROM notes")
-  asset_id=$(sqlite3 "$db" "$asset_query")
-  cmp -s "$work/pasted.png" "$home/.config/quillmere/assets/$note_id/$asset_id.png"
-  check $? "the note's image folder holds the pasted PNG as assets/$note_id/$asset_id.png (screenshot $artefacts/run7-pasted.png)"
-  kill "$clip" 2>/dev/null
-  wait "$clip" 2>/dev/null
-  clip=""
+  check_stored_picture "$work/pasted.png" "$db" "$home" "$artefacts/run7-pasted.png"
+  stop_offer
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run7"
@@ -643,9 +658,7 @@ db=$home/.config/quillmere/notes.db
 convert -size 1000x1000 xc: +noise Random -depth 8 "$work/large.png"
 if start_new_note "$home" run10 "Large picture"; then
   xdotool type --delay 15 "before"
-  xclip -quiet -selection clipboard -t image/png -i "$work/large.png" 2>/dev/null &
-  clip=$!
-  sleep 0.5
+  offer_on_clipboard image/png "$work/large.png"
   xdotool key --clearmodifiers ctrl+v
   sleep 0.15
   xdotool type --delay 15 "typed after paste"
@@ -656,13 +669,8 @@ if start_new_note "$home" run10 "Large picture"; then
   wait_for_sql "$db" "$blocks_query" "before|picture|typed after paste"
   check $? "the body holds the text, the picture and the typed text in this order ($(sqlite3 "$db" "$blocks_query" 2>&1))"
   import -window "$wid" "$artefacts/run10-pasted.png"
-  note_id=$(sqlite3 "$db" "SELECT id FROM notes")
-  asset_id=$(sqlite3 "$db" "SELECT j.value FROM notes, json_tree(notes.body) AS j WHERE j.key = 'assetId'")
-  cmp -s "$work/large.png" "$home/.config/quillmere/assets/$note_id/$asset_id.png"
-  check $? "the image folder holds the pasted PNG whole as assets/$note_id/$asset_id.png (screenshot $artefacts/run10-pasted.png)"
-  kill "$clip" 2>/dev/null
-  wait "$clip" 2>/dev/null
-  clip=""
+  check_stored_picture "$work/large.png" "$db" "$home" "$artefacts/run10-pasted.png"
+  stop_offer
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run10"
@@ -766,17 +774,13 @@ if start_new_note "$home" run13 "Pasted markup"; then
   # As a browser offers a copied passage: markup, its spaces beside the
   # inline elements ordinary ones.
   printf '%s' '<p>Rich <b>bold</b> and <i>italic</i> words here</p>' >"$work/pasted.html"
-  xclip -quiet -selection clipboard -t text/html -i "$work/pasted.html" 2>/dev/null &
-  clip=$!
-  sleep 0.5
+  offer_on_clipboard text/html "$work/pasted.html"
   xdotool key --clearmodifiers ctrl+v type --delay 15 " end"
   runs_query="SELECT group_concat(j.value, '|') FROM notes, json_tree(notes.body) AS j WHERE j.key = 'text'"
   wait_for_sql "$db" "$runs_query" "Rich |bold| and |italic| words here end"
   check $? "the body holds the runs \"Rich \", \"bold\", \" and \", \"italic\", \" words here end\" ($(sqlite3 "$db" "$runs_query" | sed 's/\xc2\xa0/<nbsp>/g'))"
   import -window "$wid" "$artefacts/run13-pasted.png"
-  kill "$clip" 2>/dev/null
-  wait "$clip" 2>/dev/null
-  clip=""
+  stop_offer
 fi
 check_quits "$wid"
 (( failures == before )) || show_log "$work/run13"
