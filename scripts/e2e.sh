@@ -313,11 +313,28 @@ check_quits() {  # check_quits <window id>
   check $? "Ctrl+Q: the close handshake was answered, window closed after ${closed_ms} ms (< 3000 ms), exit after ${elapsed_ms} ms"
 }
 
+# Starts a run: its heading, its own home folder and that folder's database.
+# Sets before, home and db.
+begin_run() {  # begin_run <number> <what it does>
+  echo "== run $1: $2"
+  before=$failures
+  home=$work/home$1
+  mkdir -p "$home"
+  db=$home/.config/quillmere/notes.db
+}
+
+# Ends a run: Ctrl+Q closes the window, and the program's standard error is
+# shown when the run failed.
+end_run() {  # end_run <number>
+  check_quits "$wid"
+  (( failures == before )) || show_log "$work/run$1"
+}
+
+# The driver on the run's home folder, its errors with its answers.
+drive() { HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1; }
+
 # ---- Run 1: a fresh home folder ----
-echo "== run 1: fresh data folder"
-home=$work/home1
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
+begin_run 1 "fresh data folder"
 start "$home" "$work/run1"
 wid=$(wait_for_page "$artefacts/run1-booted.png")
 check $? "the window shows the page (screenshot $artefacts/run1-booted.png)"
@@ -327,14 +344,11 @@ check_quits "$wid"
 integrity=$(sqlite3 "$db" "PRAGMA integrity_check" 2>&1)
 [[ $integrity == ok ]]
 check $? "the database passes PRAGMA integrity_check ($integrity)"
-(( failures == 0 )) || show_log "$work/run1"
+(( failures == before )) || show_log "$work/run1"
 
 # ---- Run 2: a database that cannot be opened ----
-echo "== run 2: data folder whose notes.db is not a database"
-before=$failures
-home=$work/home2
+begin_run 2 "data folder whose notes.db is not a database"
 mkdir -p "$home/.config/quillmere"
-db=$home/.config/quillmere/notes.db
 head -c 4096 /dev/zero | tr '\0' 'x' >"$db"
 cp "$db" "$work/junk"
 start "$home" "$work/run2"
@@ -350,11 +364,7 @@ check $? "the unreadable notes.db is left as it was"
 (( failures == before )) || show_log "$work/run2"
 
 # ---- Run 3: a note written and closed at once ----
-echo "== run 3: a new note, closed right after the last key"
-before=$failures
-home=$work/home3
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
+begin_run 3 "a new note, closed right after the last key"
 title="Harbour walk"
 first="First paragraph of the walk"
 second="Second paragraph, by the lighthouse"
@@ -385,7 +395,7 @@ if start_new_note "$home" run3 "$title"; then
   [[ $stored_title == "$title" ]]
   check $? "notes.db holds the title ($stored_title)"
   # The store's own plain text of the body, as the list shows it.
-  listed=$(echo '{"method":"ListNotes","args":["all",""]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1)
+  listed=$(echo '{"method":"ListNotes","args":["all",""]}' | drive)
   [[ $listed == *"\"preview\":\"$first\\n$second$composed\""* ]]
   check $? "notes.db holds a body whose plain text is the typed text ($listed)"
 else
@@ -397,16 +407,12 @@ fi
 echo "== run 4: the note again, in the list and in the read view"
 before=$failures
 open_stored_note "$home" run4
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run4"
+end_run 4
 
 # ---- Run 5: exports through the menu and the save dialog ----
-echo "== run 5: a note exported as Markdown, HTML and PDF"
-before=$failures
-home=$work/home5
+begin_run 5 "a note exported as Markdown, HTML and PDF"
 exports=$work/exports
-mkdir -p "$home" "$exports"
-db=$home/.config/quillmere/notes.db
+mkdir -p "$exports"
 title="Harbour walk"
 para="Meet at the ferry"
 items=("Tickets" "Bring a coat")
@@ -532,15 +538,12 @@ if start_new_note "$home" run5 "$title"; then
   [[ $pdf_text == *"$title"*"$para"*"${items[0]}"*"${items[1]}"* ]]
   check $? "pdftotext of walk.pdf shows the title and the text ($(echo "$pdf_text" | tr '\n' '|'))"
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run5"
+end_run 5
 
 # ---- Run 6: a stored body whose styles load a picture ----
-echo "== run 6: a note whose stored styles load a picture, exported as HTML and PDF"
-before=$failures
-home=$work/home6
+begin_run 6 "a note whose stored styles load a picture, exported as HTML and PDF"
 exports=$work/exports6
-mkdir -p "$home" "$exports"
+mkdir -p "$exports"
 convert -size 23x17 xc:red "$work/picture.png"
 # The body as another program could have stored it: the runs' styles show
 # the picture in place of the first run and behind the second.
@@ -550,9 +553,9 @@ run_json() {  # run_json <style> <text>
 body=$(printf '{"root":{"type":"root","version":1,"direction":null,"format":"","indent":0,"children":[{"type":"paragraph","version":1,"direction":null,"format":"","indent":0,"textFormat":0,"textStyle":"","children":[%s,%s]}]}}' \
   "$(run_json "content:url(file://$work/picture.png)" "Picture in place")" \
   "$(run_json "color: red; background-image: url(file://$work/picture.png)" " and red text")")
-note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+note_id=$(echo '{"method":"CreateNote","args":[]}' | drive | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
 stored=$(printf '%s\n' "{\"method\":\"SaveNoteTitle\",\"args\":[\"$note_id\",\"Styled\"]}" \
-  "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${body//\"/\\\"}\"]}" | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1)
+  "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${body//\"/\\\"}\"]}" | drive)
 [[ $stored == $'{"result":null}\n{"result":null}' ]]
 check $? "the driver stored the note ($(echo "$stored" | tr '\n' ' '))"
 if open_stored_note "$home" run6; then
@@ -571,15 +574,10 @@ if open_stored_note "$home" run6; then
   [[ -z $pictures ]]
   check $? "styled.pdf holds no picture ($pictures)"
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run6"
+end_run 6
 
 # ---- Run 7: a picture pasted from the clipboard ----
-echo "== run 7: a PNG pasted from the clipboard into a new note"
-before=$failures
-home=$work/home7
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
+begin_run 7 "a PNG pasted from the clipboard into a new note"
 convert -size 48x32 xc:'#3366cc' "$work/pasted.png"
 if start_new_note "$home" run7 "Pasted picture"; then
   xdotool type --delay 15 "Above the picture"
@@ -593,19 +591,15 @@ if start_new_note "$home" run7 "Pasted picture"; then
   check_stored_picture "$work/pasted.png" "$db" "$home" "$artefacts/run7-pasted.png"
   stop_offer
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run7"
+end_run 7
 
 # ---- Run 8: a relative link in the read view ----
-echo "== run 8: a click on a note's relative link leaves the page in place"
-before=$failures
-home=$work/home8
-mkdir -p "$home"
+begin_run 8 "a click on a note's relative link leaves the page in place"
 link_body='{"root":{"children":[{"children":[{"children":[{"detail":0,"format":0,"mode":"normal","style":"","text":"Open the readme beside this note","type":"text","version":1}],"direction":"ltr","format":"","indent":0,"type":"link","version":1,"rel":null,"target":null,"title":null,"url":"./readme.md"}],"direction":"ltr","format":"","indent":0,"textFormat":0,"textStyle":"","type":"paragraph","version":1}],"direction":null,"format":"","indent":0,"type":"root","version":1}}'
-note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+note_id=$(echo '{"method":"CreateNote","args":[]}' | drive | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
 # The body as a JSON string: it holds quotation marks and no backslashes.
 echo "{\"method\":\"SaveNoteBody\",\"args\":[\"$note_id\",\"${link_body//\"/\\\"}\"]}" |
-  HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run8-saved" 2>&1
+  drive >"$work/run8-saved"
 [[ $(cat "$work/run8-saved") == '{"result":null}' ]]
 check $? "the driver stored a body with the link ./readme.md ($(cat "$work/run8-saved"))"
 if open_stored_note "$home" run8; then
@@ -618,15 +612,10 @@ if open_stored_note "$home" run8; then
   [[ $changed =~ ^[0-9]+ ]] && (( BASH_REMATCH[0] < 2000 ))
   check $? "the click on the link leaves the read view in place ($changed pixels differ; screenshot $artefacts/run8-link-clicked.png)"
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run8"
+end_run 8
 
 # ---- Run 9: a link applied from the toolbar, and typing right after ----
-echo "== run 9: a link applied with Enter, then a key"
-before=$failures
-home=$work/home9
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
+begin_run 9 "a link applied with Enter, then a key"
 if start_new_note "$home" run9 "Links"; then
   xdotool type --delay 15 "alpha beta"
   xdotool key --clearmodifiers ctrl+shift+Left
@@ -645,15 +634,10 @@ if start_new_note "$home" run9 "Links"; then
   check $? "the link is on \"beta\" and X follows it as plain text ($(sqlite3 "$db" "$runs_query" 2>&1))"
   import -window "$wid" "$artefacts/run9-linked.png"
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run9"
+end_run 9
 
 # ---- Run 10: a large picture pasted, and typing right after ----
-echo "== run 10: a 3 MB PNG pasted, then typing at once"
-before=$failures
-home=$work/home10
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
+begin_run 10 "a 3 MB PNG pasted, then typing at once"
 # Noise does not compress: about 3 MB, which the clipboard hands over in parts.
 convert -size 1000x1000 xc: +noise Random -depth 8 "$work/large.png"
 if start_new_note "$home" run10 "Large picture"; then
@@ -672,16 +656,12 @@ if start_new_note "$home" run10 "Large picture"; then
   check_stored_picture "$work/large.png" "$db" "$home" "$artefacts/run10-pasted.png"
   stop_offer
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run10"
+end_run 10
 
 # ---- Run 11: a note with eight pictures, exported as HTML ----
-echo "== run 11: a note with eight pictures of 120 KB, exported as HTML"
-before=$failures
-home=$work/home11
+begin_run 11 "a note with eight pictures of 120 KB, exported as HTML"
 exports=$work/exports11
-mkdir -p "$home" "$exports"
-drive() { HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1; }
+mkdir -p "$exports"
 note_id=$(echo '{"method":"CreateNote","args":[]}' | drive | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
 nodes=""
 for i in 1 2 3 4 5 6 7 8; do
@@ -704,16 +684,11 @@ if open_stored_note "$home" run11; then
   (( embedded == 8 && missing == 0 ))
   check $? "pictures.html holds the eight pictures as data addresses ($embedded embedded, $missing left out)"
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run11"
+end_run 11
 
 # ---- Run 12: a click on Back right after quick typing in a large note ----
-echo "== run 12: keys typed quickly into a 4 MB note, then Back at once"
-before=$failures
-home=$work/home12
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
-note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME="" "$driver" 2>&1 | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+begin_run 12 "keys typed quickly into a 4 MB note, then Back at once"
+note_id=$(echo '{"method":"CreateNote","args":[]}' | drive | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
 # 3,400 paragraphs of about a kilobyte of words each, written into the
 # request as a JSON string.
 {
@@ -730,7 +705,7 @@ note_id=$(echo '{"method":"CreateNote","args":[]}' | HOME=$home XDG_CONFIG_HOME=
     printf "],\"direction\":null,\"format\":\"\",\"indent\":0,\"type\":\"root\",\"version\":1}}"
   }' | sed 's/"/\\"/g'
   printf '"]}\n{"method":"SaveNoteTitle","args":["%s","Long note"]}\n' "$note_id"
-} | HOME=$home XDG_CONFIG_HOME="" "$driver" >"$work/run12-saved" 2>&1
+} | drive >"$work/run12-saved"
 body_size=$(sqlite3 "$db" "SELECT length(body) FROM notes" 2>&1)
 [[ $(cat "$work/run12-saved") == $'{"result":null}\n{"result":null}' ]] && (( body_size > 4000000 ))
 check $? "the driver stored a note of $body_size bytes ($(head -c 200 "$work/run12-saved"))"
@@ -761,15 +736,10 @@ if open_stored_note "$home" run12; then
   (( kept == 5 ))
   check $? "every key typed before the click on Back is stored, in $kept of 5 tries (screenshot $artefacts/run12-back.png)"
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run12"
+end_run 12
 
 # ---- Run 13: HTML pasted from the clipboard ----
-echo "== run 13: HTML pasted from the clipboard into a new note"
-before=$failures
-home=$work/home13
-mkdir -p "$home"
-db=$home/.config/quillmere/notes.db
+begin_run 13 "HTML pasted from the clipboard into a new note"
 if start_new_note "$home" run13 "Pasted markup"; then
   # As a browser offers a copied passage: markup, its spaces beside the
   # inline elements ordinary ones.
@@ -782,8 +752,7 @@ if start_new_note "$home" run13 "Pasted markup"; then
   import -window "$wid" "$artefacts/run13-pasted.png"
   stop_offer
 fi
-check_quits "$wid"
-(( failures == before )) || show_log "$work/run13"
+end_run 13
 
 echo "e2e: $passes passed, $failures failed"
 (( failures == 0 ))
